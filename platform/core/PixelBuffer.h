@@ -1,0 +1,57 @@
+// Pixels of a DirectDraw surface or of a control's drawing area, in one of the three
+// formats a display mode can have: 8 bits (fixed 256-colour palette), 16 bits (RGB 565)
+// and 32 bits (XRGB 8888). GDI draws into these and presentation converts them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "windows.h"
+
+namespace platform {
+
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    // bitsPerPixel is 8, 16 or 32; every pixel starts at value 0 (black in every format).
+    PixelBuffer(int width, int height, int bitsPerPixel);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int bitsPerPixel() const { return bitsPerPixel_; }
+    int bytesPerPixel() const { return bitsPerPixel_ / 8; }
+    int stride() const { return stride_; }
+    uint8_t* row(int y) { return bytes_.data() + static_cast<size_t>(y) * stride_; }
+    const uint8_t* row(int y) const { return bytes_.data() + static_cast<size_t>(y) * stride_; }
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    // The stored value of a pixel (palette index, 565 word or XRGB word).
+    uint32_t pixel(int x, int y) const;
+    void setPixel(int x, int y, uint32_t value);
+    // Fills [x0, x1) on row y with a stored value; the span must lie inside the buffer.
+    void fillSpan(int y, int x0, int x1, uint32_t value);
+
+    // The value this format stores for a COLORREF (GDI's colour matching).
+    uint32_t valueFor(COLORREF colour) const { return ValueForColour(bitsPerPixel_, colour); }
+    // The COLORREF a stored value shows as.
+    COLORREF colourOf(uint32_t value) const { return ColourForValue(bitsPerPixel_, value); }
+    COLORREF colourAt(int x, int y) const { return colourOf(pixel(x, y)); }
+
+    static uint32_t ValueForColour(int bitsPerPixel, COLORREF colour);
+    static COLORREF ColourForValue(int bitsPerPixel, uint32_t value);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int bitsPerPixel_ = 32;
+    int stride_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+// The fixed palette of 8-bit modes: 256 COLORREFs, holding the 20 static system colours
+// at indices 0-9 and 246-255 as the system palette does.
+const COLORREF* SystemPalette();
+
+}  // namespace platform
