@@ -45,3 +45,35 @@ DisplayHost& Host();
 void SetHost(std::unique_ptr<DisplayHost> host);
 
 }  // namespace platform
+
+namespace platform {
+
+// A display with a configurable list of modes and no real screen: mode changes are
+// recorded, frames are kept for inspection. Serves tests and hosts without mode changes.
+class VirtualHost : public DisplayHost {
+public:
+    explicit VirtualHost(std::vector<HostMode> modes);
+
+    std::vector<HostMode> Modes() override;
+    HostMode CurrentMode() override;
+    bool SetMode(int width, int height) override;
+    void RestoreMode() override;
+    void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
+    void HideExclusive() override;
+    void Present(const PixelBuffer& frame) override;
+
+    // For tests.
+    void SetModes(std::vector<HostMode> modes);
+    void RefuseModeChanges(bool refuse);
+    bool ExclusiveShown();
+    int ModeChanges();
+    PixelBuffer LastFrame();  // a copy of the last presented frame (its own format)
+    int FramesPresented();
+    void Deactivate();  // as if the user switched away from the exclusive window
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+// The test suite's main: a Qt application on the offscreen platform, the IPA fonts in
+// place of the MS font names, and a virtual display with the usual modes.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "DisplayHost.h"
+#include "Platform.h"
+#include "TestSupport.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    platform::InstallFontSubstitutes();
+    testsupport::InstallStandardVirtualHost();
+    return RUN_ALL_TESTS();
+}
