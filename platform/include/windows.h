@@ -152,6 +152,21 @@ typedef struct tagDRAWITEMSTRUCT {
 
 typedef WORD ATOM;
 
+typedef struct tagCREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+} CREATESTRUCTA, *LPCREATESTRUCTA;
+
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 

@@ -37,7 +37,11 @@ struct Window {
     std::shared_ptr<MessageQueue> queue;  // the owning thread's queue
     std::atomic<bool> needsPaint{false};
     QWidget* widget = nullptr;         // the Qt widget of a dialog or control, if any
-    bool systemMenuSecondEntryDeleted = false;
+    HWND handle = nullptr;             // set by RegisterWindow
+
+    // Delivers a message the way SendMessageA and DispatchMessageA do: a window made from
+    // a class calls its window procedure. Dialogs and controls override this.
+    virtual LRESULT Deliver(UINT message, WPARAM wParam, LPARAM lParam);
     virtual ~Window() = default;
 };
 
@@ -50,9 +54,15 @@ HWND RegisterWindow(Window* window);
 // The window behind a handle, or null when the handle is not (or no longer) a window.
 Window* ToWindow(HWND handle);
 void UnregisterWindow(HWND handle);
+// The queue of the thread that owns a window, or null.
+std::shared_ptr<MessageQueue> QueueOfWindow(HWND handle);
+// Marks a window as needing paint and wakes its thread, so GetMessageA returns WM_PAINT.
+void InvalidateWindow(HWND handle);
 
-// Key input from any of our on-screen windows (GUI thread) or from tests: updates the
+// Key input from the exclusive full-screen window (GUI thread) or from tests: updates the
 // async key state and posts WM_KEYDOWN/WM_KEYUP to the thread of the focused window.
+// Dialogs handle their own keys through Qt and do not call this, so a key typed in the
+// launcher never reaches the next test as a press.
 void KeyInput(int virtualKey, bool down);
 // The window that receives key messages (the active test window), or null.
 void SetFocusWindow(HWND window);
