@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quorvale needs on Debian 12 (bookworm).
+# Idempotent: asks apt only when a package is missing, and runs `apt-get update`
+# only then. Runs apt-get directly as root, through sudo otherwise.
+set -euo pipefail
+
+# The one list of Debian packages the project needs. Keep it sorted by purpose.
+PACKAGES=(
+  # build tools
+  build-essential cmake ninja-build pkg-config
+  # the platform layer: Qt 6 widgets, XRandR mode changes, XTest for end-to-end input
+  qt6-base-dev qt6-base-dev-tools libx11-dev libxrandr-dev libxtst-dev
+  # the Japanese dialog and test-screen fonts
+  fonts-ipafont-gothic
+  # test suite and benchmarks
+  googletest libgtest-dev libbenchmark-dev
+  # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
+  # changes), Xvfb as the fallback, and the tools to drive and inspect them
+  xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
+)
+
+if [[ "${1:-}" == "--list" ]]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
+fi
+
+missing=()
+for package in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  if [[ "$status" != "installed" ]]; then
+    missing+=("$package")
+  fi
+done
+
+if (( ${#missing[@]} == 0 )); then
+  echo "install-deps: all ${#PACKAGES[@]} packages are installed"
+  exit 0
+fi
+
+if (( EUID == 0 )); then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps: missing packages: ${missing[*]}" >&2
+  echo "install-deps: run this script as root or install sudo" >&2
+  exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
