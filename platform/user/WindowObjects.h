@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "windows.h"
 
@@ -38,6 +39,7 @@ struct Window {
     std::atomic<bool> needsPaint{false};
     QWidget* widget = nullptr;         // the Qt widget of a dialog or control, if any
     HWND handle = nullptr;             // set by RegisterWindow
+    std::vector<std::string> systemMenu;  // entries of the window menu, by position
 
     // Delivers a message the way SendMessageA and DispatchMessageA do: a window made from
     // a class calls its window procedure. Dialogs and controls override this.
