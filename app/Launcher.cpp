@@ -4,7 +4,7 @@
 #include "DisplayModeList.h"
 #include "Questionnaire.h"
 #include "TestParameters.h"
-#include "TestEntries.h"
+#include "TestRunner.h"
 
 namespace {
 
