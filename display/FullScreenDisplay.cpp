@@ -25,7 +25,7 @@ int FullScreenDisplay::Open(HWND newWindow, int newWidth, int newHeight, int new
     // with the exclusive mode its own earlier DirectDraw object still holds.
     ReleaseAll();
 
-    GUID* driver = EmulationOnly == 1 ? DDCREATE_EMULATIONONLY : NULL;
+    GUID* driver = EmulationOnly == 1 ? (GUID*)DDCREATE_EMULATIONONLY : NULL;
     if (DirectDrawCreate(driver, &directDraw, NULL) != DD_OK) return -1;
 
     width = newWidth;
