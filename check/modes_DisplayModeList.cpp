@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DisplayModeList.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -1,0 +1,184 @@
+// The launcher dialog: its mode and depth lists, and what the test buttons hand to the
+// test threads they start.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DisplayModeList.h"
+#include "Launcher.h"
+#include "Platform.h"
+#include "TestParameters.h"
+#include "WindowObjects.h"
+#include "support/TestSupport.h"
+#include "app_Harness.h"
+
+namespace {
+
+using apptest::ComboText;
+using apptest::RunDialog;
+using apptest::WaitUntil;
+using platform::HostMode;
+
+class LauncherTest : public testing::Test {
+protected:
+    void SetUp() override { UseModes(testsupport::StandardModes()); }
+    void TearDown() override {
+        testsupport::CurrentVirtualHost().SetModes(testsupport::StandardModes());
+        EnumerateModes();
+        TestWidth = 640;
+        TestHeight = 480;
+        MotionBitsPerPixel = 32;
+    }
+    // The program fills its list once at start-up, before the launcher opens.
+    static void UseModes(std::vector<HostMode> modes) {
+        testsupport::CurrentVirtualHost().SetModes(std::move(modes));
+        EnumerateModes();
+    }
+    static std::vector<std::string> Entries(HWND dialog, int id) {
+        std::vector<std::string> entries;
+        LRESULT count = SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) entries.push_back(ComboText(dialog, id, int(i)));
+        return entries;
+    }
+    static LRESULT Selection(HWND dialog, int id) { return SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0); }
+    static void Close(HWND dialog) { SendMessageA(dialog, WM_CLOSE, 0, 0); }
+
+    // Presses a test button and waits for the test to take the display, then ends the
+    // test with Escape and waits for the display to be given back.
+    static void RunTestFrom(HWND dialog, int button) {
+        platform::VirtualHost& host = testsupport::CurrentVirtualHost();
+        SendMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
+        ASSERT_TRUE(WaitUntil([&] { return host.ExclusiveShown(); })) << "no test took the display";
+        ASSERT_TRUE(WaitUntil([&] {
+            // The scaling test acts only on a message; press again until it has ended.
+            platform::KeyInput(VK_ESCAPE, true);
+            platform::KeyInput(VK_ESCAPE, false);
+            return WaitUntil([&] { return !host.ExclusiveShown(); }, 200);
+        })) << "the test did not give the display back";
+        // Forget the presses the test did not use, so the next run does not end at once.
+        GetAsyncKeyState(VK_ESCAPE);
+    }
+};
+
+TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
+    UseModes({{800, 600, 60}, {640, 480, 60}, {1024, 768, 60}, {1280, 1024, 60}, {10240, 4320, 30},
+              {640, 480, 75}});
+    const std::vector<std::string> expected = {" 800 x  600", " 640 x  480", "1024 x  768", "1280 x 1024",
+                                               "10240 x 4320"};
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        for (int id : {1002, 1003, 1005}) {
+            SCOPED_TRACE("list " + std::to_string(id));
+            EXPECT_EQ(Entries(dialog, id), expected);
+            EXPECT_EQ(Selection(dialog, id), 0);
+        }
+        EXPECT_EQ(Entries(dialog, 1007), (std::vector<std::string>{"8", "16", "24", "32"}));
+        EXPECT_EQ(Selection(dialog, 1007), 0);
+        Close(dialog);
+    });
+}
+
+TEST_F(LauncherTest, WithoutAUsableSizeTheListsAreEmptyAndTheButtonsDoNothing) {
+    UseModes({{320, 240, 60}, {640, 400, 70}});
+    TestWidth = 111;
+    TestHeight = 222;
+    MotionBitsPerPixel = 7;
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        for (int id : {1002, 1003, 1005}) {
+            EXPECT_EQ(SendDlgItemMessageA(dialog, id, CB_GETCOUNT, 0, 0), 0);
+            EXPECT_EQ(Selection(dialog, id), CB_ERR);
+        }
+        for (int button : {1000, 1001, 1004}) {
+            EXPECT_EQ(LauncherDialogProc(dialog, WM_COMMAND, WPARAM(button), 0), TRUE);
+        }
+        // Give a wrongly started thread every chance to show itself.
+        EXPECT_FALSE(WaitUntil([] { return testsupport::CurrentVirtualHost().ExclusiveShown(); }, 500));
+        Close(dialog);
+    });
+    EXPECT_EQ(TestWidth, 111);
+    EXPECT_EQ(TestHeight, 222);
+    EXPECT_EQ(MotionBitsPerPixel, 7);
+}
+
+TEST_F(LauncherTest, AListWithoutSelectionLeavesItsTestUnstarted) {
+    TestWidth = 111;
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        SendDlgItemMessageA(dialog, 1003, CB_SETCURSEL, WPARAM(-1), 0);
+        ASSERT_EQ(Selection(dialog, 1003), CB_ERR);
+        SendMessageA(dialog, WM_COMMAND, 1001, 0);
+        EXPECT_FALSE(WaitUntil([] { return testsupport::CurrentVirtualHost().ExclusiveShown(); }, 500));
+        Close(dialog);
+    });
+    EXPECT_EQ(TestWidth, 111);
+}
+
+TEST_F(LauncherTest, MotionButtonHandsOverTheChosenSizeAndDepth) {
+    struct Case {
+        int depthPosition;
+        LONG bitsPerPixel;
+    };
+    // 24 bits is refused by the display; the run then goes on at 16, which does not
+    // change what the launcher handed over.
+    const Case cases[] = {{0, 8}, {1, 16}, {2, 24}, {3, 32}};
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("depth position " + std::to_string(c.depthPosition));
+            SendDlgItemMessageA(dialog, 1002, CB_SETCURSEL, 2, 0);  // 1024 x 768
+            SendDlgItemMessageA(dialog, 1007, CB_SETCURSEL, WPARAM(c.depthPosition), 0);
+            RunTestFrom(dialog, 1000);
+            EXPECT_EQ(TestWidth, 1024);
+            EXPECT_EQ(TestHeight, 768);
+            EXPECT_EQ(MotionBitsPerPixel, c.bitsPerPixel);
+        }
+        Close(dialog);
+    });
+}
+
+TEST_F(LauncherTest, UntouchedDepthListRunsTheMotionTestAtEightBits) {
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        RunTestFrom(dialog, 1000);
+        EXPECT_EQ(TestWidth, 1920);
+        EXPECT_EQ(TestHeight, 1080);
+        EXPECT_EQ(MotionBitsPerPixel, 8);
+        Close(dialog);
+    });
+}
+
+TEST_F(LauncherTest, ScalingAndBrightnessButtonsUseTheirOwnListAndLeaveTheDepthAlone) {
+    struct Case {
+        int button, list, position;
+        LONG width, height;
+    };
+    const Case cases[] = {{1001, 1003, 1, 1280, 1024}, {1004, 1005, 3, 800, 600}};
+    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        // The other lists point elsewhere, so reading the wrong list shows.
+        for (int id : {1002, 1003, 1005}) SendDlgItemMessageA(dialog, id, CB_SETCURSEL, 4, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE("button " + std::to_string(c.button));
+            MotionBitsPerPixel = 7;
+            SendDlgItemMessageA(dialog, c.list, CB_SETCURSEL, WPARAM(c.position), 0);
+            RunTestFrom(dialog, c.button);
+            EXPECT_EQ(TestWidth, c.width);
+            EXPECT_EQ(TestHeight, c.height);
+            EXPECT_EQ(MotionBitsPerPixel, 7);
+            SendDlgItemMessageA(dialog, c.list, CB_SETCURSEL, 4, 0);
+        }
+        Close(dialog);
+    });
+}
+
+TEST_F(LauncherTest, OnlyTheCloseCommandEndsTheLauncher) {
+    INT_PTR result = RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        // Escape and Enter arrive as IDCANCEL and IDOK; list notifications carry their own id.
+        EXPECT_EQ(LauncherDialogProc(dialog, WM_COMMAND, IDCANCEL, 0), FALSE);
+        EXPECT_EQ(LauncherDialogProc(dialog, WM_COMMAND, IDOK, 0), FALSE);
+        EXPECT_EQ(LauncherDialogProc(dialog, WM_COMMAND, (CBN_SELCHANGE << 16) | 1002, 0), FALSE);
+        EXPECT_EQ(LauncherDialogProc(dialog, WM_COMMAND, 1015, 0), FALSE);
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(IsWindow(dialog));
+        EXPECT_EQ(LauncherDialogProc(dialog, WM_CLOSE, 0, 0), TRUE);
+    });
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
