@@ -50,6 +50,17 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// Copies a width x height block from source (sx, sy) to destination (dx, dy), clipped to
+// both buffers. Same format: a plain row copy (overlap inside one buffer is handled);
+// different formats: each pixel goes through its COLORREF. Used by BitBlt and surface blits.
+void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx,
+                int sy, int width, int height);
+// Fills [left, right) x [top, bottom) with a stored value, clipped to the buffer.
+void FillPixels(PixelBuffer& buffer, int left, int top, int right, int bottom, uint32_t value);
+// Converts the whole buffer to 32-bit 0x00RRGGBB words (the layout of QImage::Format_RGB32),
+// rows destinationStride bytes apart; for presentation and golden images.
+void ConvertToXrgb(const PixelBuffer& source, uint32_t* destination, int destinationStride);
+
 // The fixed palette of 8-bit modes: 256 COLORREFs, holding the 20 static system colours
 // at indices 0-9 and 246-255 as the system palette does.
 const COLORREF* SystemPalette();

@@ -370,6 +370,8 @@ BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* 
 #define BLACKNESS 0x00000042
 #define WHITENESS 0x00FF0062
 
+#define CLR_INVALID 0xFFFFFFFF
+
 #define FW_DONTCARE 0
 #define FW_NORMAL 400
 #define FW_BOLD 700
