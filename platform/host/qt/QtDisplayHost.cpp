@@ -1,0 +1,399 @@
+// The real display host on Qt: ShowExclusive/HideExclusive (a frameless top-level window
+// covering the primary screen, raised and given the keyboard), Present (the frame handed
+// to the GUI thread through a latest-frame mailbox and painted and flushed at once, with
+// no repaint timer in between), keys of that window passed on as Win32 virtual keys, the
+// loss of activation reported once, and the display modes of a ModeBackend.
+//
+// One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
+// screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
+// aspect ratio kept and black bars around it.
+//
+// Left out: screens other than the primary one, and mouse input (the tests use none).
+#include "QtDisplayHost.h"
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "Platform.h"
+#include "WindowObjects.h"
+
+namespace platform {
+
+// ------------------------------------------------------------------ frame conversion
+namespace {
+
+const QRgb* Palette8() {
+    static QRgb table[256];
+    static std::once_flag built;
+    std::call_once(built, [] {
+        for (int i = 0; i < 256; ++i) {
+            const COLORREF c = SystemPalette()[i];
+            table[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        }
+    });
+    return table;
+}
+
+const QRgb* Table565() {
+    static QRgb* table = new QRgb[65536];
+    static std::once_flag built;
+    std::call_once(built, [] {
+        for (uint32_t v = 0; v < 65536; ++v) {
+            const COLORREF c = PixelBuffer::ColourForValue(16, v);
+            table[v] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        }
+    });
+    return table;
+}
+
+}  // namespace
+
+void ConvertFrame(const PixelBuffer& frame, QImage& image) {
+    const int width = frame.width(), height = frame.height();
+    if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
+        image = QImage(width, height, QImage::Format_RGB32);
+    if (width == 0 || height == 0) return;
+    switch (frame.bitsPerPixel()) {
+    case 8: {
+        const QRgb* palette = Palette8();
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = frame.row(y);
+            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] = palette[in[x]];
+        }
+        break;
+    }
+    case 16: {
+        const QRgb* table = Table565();
+        for (int y = 0; y < height; ++y) {
+            const uint16_t* in = reinterpret_cast<const uint16_t*>(frame.row(y));
+            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+        }
+        break;
+    }
+    default:
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(frame.row(y));
+            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;  // XRGB: the X byte is not alpha
+        }
+        break;
+    }
+}
+
+int VirtualKeyForQtKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_PageUp: return 0x21;    // VK_PRIOR
+    case Qt::Key_PageDown: return 0x22;  // VK_NEXT
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Pause: return 0x13;
+    default: return 0;
+    }
+}
+
+// ------------------------------------------------------------------ the exclusive window
+class ExclusiveWindow final : public QWindow {
+public:
+    ExclusiveWindow() : backingStore_(this) {
+        setSurfaceType(QSurface::RasterSurface);
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setTitle(QStringLiteral("Quorvale"));
+        setCursor(Qt::BlankCursor);
+    }
+
+    // Takes the frame to show and gives back the one it replaces.
+    QImage SwapFrame(QImage frame) {
+        std::swap(frame, frame_);
+        return frame;
+    }
+    const QImage& Frame() const { return frame_; }
+    void ClearFrame() { frame_ = QImage(); }
+
+    void Paint() {
+        if (!isExposed()) return;
+        const QRect area(QPoint(0, 0), size());
+        if (area.isEmpty()) return;
+        if (backingStore_.size() != size()) backingStore_.resize(size());
+        backingStore_.beginPaint(area);
+        {
+            QPainter painter(backingStore_.paintDevice());
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            // Work in device pixels, so one canvas pixel is one device pixel.
+            const qreal ratio = devicePixelRatio();
+            painter.scale(1 / ratio, 1 / ratio);
+            const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+            const QRect target = Fit(frame_.size(), device);
+            if (target != QRect(QPoint(0, 0), device)) painter.fillRect(QRect(QPoint(0, 0), device), Qt::black);
+            if (!frame_.isNull()) painter.drawImage(target, frame_);
+        }
+        backingStore_.endPaint();
+        backingStore_.flush(area);
+    }
+
+protected:
+    void exposeEvent(QExposeEvent*) override { Paint(); }
+    void resizeEvent(QResizeEvent*) override {
+        backingStore_.resize(size());
+        Paint();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        // Auto-repeat presses count as presses, as the system's keyboard repeat does.
+        if (const int key = VirtualKeyForQtKey(event->key())) KeyInput(key, true);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        // Qt reports auto-repeat as release/press pairs; the system sends no key-up then.
+        if (event->isAutoRepeat()) return;
+        if (const int key = VirtualKeyForQtKey(event->key())) KeyInput(key, false);
+    }
+private:
+    // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
+    static QRect Fit(const QSize& canvas, const QSize& device) {
+        if (canvas.isEmpty() || canvas == device) return QRect(QPoint(0, 0), device);
+        const QSize scaled = canvas.scaled(device, Qt::KeepAspectRatio);
+        return QRect(QPoint((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2),
+                     scaled);
+    }
+
+    QBackingStore backingStore_;
+    QImage frame_;
+};
+
+// ------------------------------------------------------------------ the host
+QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
+    context_ = new QObject();
+    auto track = [this](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) track(screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, track);
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_,
+                     [this] { ScreenGeometryChanged(); });
+    ScreenGeometryChanged();
+}
+
+QtDisplayHost::~QtDisplayHost() {
+    modes_->Restore();
+    // At process exit Qt may already be gone, and a test thread may still be inside a
+    // call: the window is then left to the end of the process.
+    const bool onGuiThread = QCoreApplication::instance() && QThread::currentThread() == context_->thread();
+    if (onGuiThread && !ProcessExiting()) {
+        delete window_;
+        delete context_;
+    }
+}
+
+std::vector<HostMode> QtDisplayHost::Modes() { return modes_->Modes(); }
+
+HostMode QtDisplayHost::CurrentMode() { return modes_->Current(); }
+
+bool QtDisplayHost::SetMode(int width, int height) {
+    if (!modes_->Set(width, height)) return false;
+    if (!modes_->Emulated()) WaitForScreen(width, height);
+    return true;
+}
+
+void QtDisplayHost::RestoreMode() {
+    const HostMode before = modes_->Current();
+    modes_->Restore();
+    const HostMode after = modes_->Current();
+    if (!modes_->Emulated() && (before.width != after.width || before.height != after.height))
+        WaitForScreen(after.width, after.height);
+}
+
+void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        onDeactivated_ = std::move(onDeactivated);
+        sessionActive_ = true;
+    }
+    OnGuiThread([this] {
+        EnsureWindow();
+        PlaceWindow();
+    });
+}
+
+void QtDisplayHost::HideExclusive() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sessionActive_ = false;
+        onDeactivated_ = nullptr;
+        hasPending_ = false;
+        pending_ = QImage();
+    }
+    OnGuiThread([this] {
+        hadActivation_ = false;  // before hide(), whose loss of focus is ours
+        if (window_) {
+            window_->hide();
+            window_->ClearFrame();
+        }
+    });
+}
+
+void QtDisplayHost::Present(const PixelBuffer& frame) {
+    QImage image;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(image, spare_);
+    }
+    ConvertFrame(frame, image);
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A frame not yet shown is replaced: the newest frame is the one that counts.
+        spare_ = std::move(pending_);
+        pending_ = std::move(image);
+        hasPending_ = true;
+        if (!flushQueued_) post = flushQueued_ = true;
+    }
+    if (post) OnGuiThread([this] { FlushFrame(); });
+}
+
+QWindow* QtDisplayHost::Window() const { return window_; }
+
+QImage QtDisplayHost::ShownFrame() const { return window_ ? window_->Frame() : QImage(); }
+
+void QtDisplayHost::OnGuiThread(std::function<void()> task) {
+    if (QThread::currentThread() == context_->thread())
+        task();
+    else
+        QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+}
+
+void QtDisplayHost::EnsureWindow() {
+    if (window_) return;
+    window_ = new ExclusiveWindow();
+    QObject::connect(window_, &QWindow::activeChanged, context_,
+                     [this] { ActiveChanged(window_->isActive()); });
+}
+
+void QtDisplayHost::PlaceWindow() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !window_) return;
+    window_->setScreen(screen);
+    // Without a window manager a full-screen request alone leaves the window 0 x 0.
+    window_->setGeometry(screen->geometry());
+    window_->showFullScreen();
+    window_->raise();
+    window_->requestActivate();
+    window_->Paint();
+}
+
+void QtDisplayHost::FlushFrame() {
+    QImage image;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        flushQueued_ = false;
+        if (!hasPending_) return;
+        hasPending_ = false;
+        std::swap(image, pending_);
+    }
+    if (!window_) return;
+    QImage old = window_->SwapFrame(std::move(image));
+    window_->Paint();
+    framesShown_.fetch_add(1);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.isNull()) spare_ = std::move(old);
+}
+
+void QtDisplayHost::ActiveChanged(bool active) {
+    if (!window_) return;
+    if (active) {
+        hadActivation_ = true;
+        return;
+    }
+    if (!hadActivation_ || window_->isActive()) return;
+    std::function<void()> callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!sessionActive_) return;
+        callback = std::move(onDeactivated_);
+        onDeactivated_ = nullptr;
+    }
+    hadActivation_ = false;
+    if (callback) callback();
+}
+
+void QtDisplayHost::ScreenGeometryChanged() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const qreal ratio = screen->devicePixelRatio();
+    const QSize device(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
+    bool placing;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        screenDeviceSize_ = device;
+        placing = sessionActive_;
+    }
+    screenChanged_.notify_all();
+    // After a mode change the window follows the screen's new geometry.
+    if (placing && window_ && window_->isVisible()) PlaceWindow();
+}
+
+void QtDisplayHost::WaitForScreen(int width, int height) {
+    const QSize wanted(width, height);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    if (QThread::currentThread() == context_->thread()) {
+        // On the GUI thread the change arrives through the event loop we are holding.
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (screenDeviceSize_ == wanted) return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    screenChanged_.wait_until(lock, deadline, [&] { return screenDeviceSize_ == wanted; });
+}
+
+std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
+    const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
+    std::unique_ptr<ModeBackend> modes;
+    if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+    if (!modes) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        int width = 1024, height = 768;
+        if (screen) {
+            width = qRound(screen->geometry().width() * screen->devicePixelRatio());
+            height = qRound(screen->geometry().height() * screen->devicePixelRatio());
+        }
+        modes = CreateEmulatedModes(width, height);
+    }
+    return std::make_unique<QtDisplayHost>(std::move(modes));
+}
+
+}  // namespace platform

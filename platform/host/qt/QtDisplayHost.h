@@ -1,0 +1,81 @@
+// The real display host: the exclusive full-screen window on the Qt GUI thread, frames
+// handed over from the presenting thread without waiting, keys and activation of that
+// window, and display modes from a ModeBackend (XRandR or emulation).
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "DisplayHost.h"
+#include "ModeBackend.h"
+
+class QObject;
+class QWindow;
+
+namespace platform {
+
+class ExclusiveWindow;
+
+class QtDisplayHost final : public DisplayHost {
+public:
+    // Must be constructed on the GUI thread, with a Qt GUI application running.
+    explicit QtDisplayHost(std::unique_ptr<ModeBackend> modes);
+    ~QtDisplayHost() override;
+
+    std::vector<HostMode> Modes() override;
+    HostMode CurrentMode() override;
+    bool SetMode(int width, int height) override;
+    void RestoreMode() override;
+    void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
+    void HideExclusive() override;
+    void Present(const PixelBuffer& frame) override;
+
+    // For tests and diagnostics (GUI thread).
+    QWindow* Window() const;
+    int FramesShown() const { return framesShown_.load(); }
+    QImage ShownFrame() const;  // the converted frame the window shows now
+    bool Emulated() const { return modes_->Emulated(); }
+
+private:
+    void OnGuiThread(std::function<void()> task);
+    void EnsureWindow();
+    void PlaceWindow();
+    void FlushFrame();
+    void ActiveChanged(bool active);
+    void ScreenGeometryChanged();
+    void WaitForScreen(int width, int height);
+
+    std::unique_ptr<ModeBackend> modes_;
+    QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
+    ExclusiveWindow* window_ = nullptr;  // GUI thread only
+    bool hadActivation_ = false;         // GUI thread only
+
+    std::mutex mutex_;  // guards what follows
+    std::condition_variable screenChanged_;
+    QSize screenDeviceSize_;
+    QImage pending_;  // the latest frame not yet shown
+    QImage spare_;    // a frame buffer to convert the next frame into
+    bool hasPending_ = false;
+    bool flushQueued_ = false;
+    bool sessionActive_ = false;
+    std::function<void()> onDeactivated_;
+    std::atomic<int> framesShown_{0};
+};
+
+// Chooses the modes for this machine: XRandR on X11 when the server can change modes,
+// emulation otherwise (Wayland, offscreen, one fixed mode) or when QUORVALE_DISPLAY is
+// "virtual". Needs a Qt GUI application.
+std::unique_ptr<DisplayHost> CreateQtDisplayHost();
+
+// The Win32 virtual-key code of a Qt key, or 0 for keys the platform does not pass on.
+int VirtualKeyForQtKey(int key);
+// Converts a frame of 8, 16 or 32 bits per pixel into an RGB32 image of its size,
+// reusing image's storage when it fits.
+void ConvertFrame(const PixelBuffer& frame, QImage& image);
+
+}  // namespace platform

@@ -1,0 +1,412 @@
+// Real display-mode changes through XRandR 1.3 on the primary output of $DISPLAY, and the
+// guardian process that gives the original mode back when this process dies without
+// doing so itself (kill -9, a crash, a fatal signal).
+//
+// The original mode is given back by Restore (the DirectDraw object released), at process
+// exit (atexit) and by the guardian. Our own X connection is used only under our lock; X
+// errors on it (a refused change, e.g. BadMatch under XWayland) become a false result.
+//
+// Left out: outputs other than the primary one (other CRTCs stay as they are), rotated
+// outputs are handled only by swapping width and height, and panning.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ModeBackend.h"
+
+extern char** environ;
+
+namespace platform {
+
+const char DisplayGuardianName[] = "quorvale-display-guardian";
+
+namespace {
+
+constexpr int GuardianFd = 3;
+constexpr int MaxOutputs = 16;
+constexpr uint32_t ConfigMagic = 0x51564731;
+
+// The configuration to go back to. Plain data, because it crosses a socket to the guardian.
+struct SavedConfig {
+    uint32_t magic = ConfigMagic;
+    uint32_t changed = 0;  // 1 while the screen is in a mode of ours
+    uint64_t crtc = 0;
+    uint64_t mode = 0;
+    int32_t x = 0, y = 0;
+    uint32_t rotation = RR_Rotate_0;
+    uint32_t outputCount = 0;
+    uint64_t outputs[MaxOutputs] = {};
+    int32_t screenWidth = 0, screenHeight = 0, screenMmWidth = 0, screenMmHeight = 0;
+};
+
+// ------------------------------------------------------------------ X errors
+// The error handler is process-wide: errors on our own connections are counted, all
+// others go to the handler that was there before (Qt's, or Xlib's default).
+std::atomic<Display*> ownDisplay{nullptr};
+std::atomic<int> ownErrors{0};
+XErrorHandler previousHandler = nullptr;
+
+int CountingErrorHandler(Display* display, XErrorEvent* event) {
+    if (display == ownDisplay.load()) {
+        ownErrors.fetch_add(1);
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, event) : 0;
+}
+
+void TrapErrorsOn(Display* display) {
+    ownDisplay.store(display);
+    static std::once_flag installed;
+    std::call_once(installed, [] { previousHandler = XSetErrorHandler(CountingErrorHandler); });
+}
+
+int RefreshOf(const XRRModeInfo& mode) {
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+    if (mode.modeFlags & RR_Interlace) lines /= 2;
+    if (mode.hTotal == 0 || lines <= 0) return 60;
+    return static_cast<int>(std::lround(static_cast<double>(mode.dotClock) / (mode.hTotal * lines)));
+}
+
+const XRRModeInfo* FindMode(const XRRScreenResources* resources, RRMode id) {
+    for (int i = 0; i < resources->nmode; ++i)
+        if (resources->modes[i].id == id) return &resources->modes[i];
+    return nullptr;
+}
+
+bool Rotated(uint32_t rotation) { return (rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0; }
+
+void RootSize(Display* display, int& width, int& height) {
+    ::Window root;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth);
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+}
+
+// Puts config's CRTC into mode and the screen into screenWidth x screenHeight, growing
+// the screen before the CRTC and shrinking it after, as the server requires.
+bool ApplyCrtc(Display* display, const SavedConfig& config, RRMode mode, int screenWidth, int screenHeight) {
+    const ::Window root = DefaultRootWindow(display);
+    const int errorsBefore = ownErrors.load();
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (!resources) return false;
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    if (XRRGetScreenSizeRange(display, root, &minWidth, &minHeight, &maxWidth, &maxHeight)) {
+        screenWidth = std::clamp(screenWidth, minWidth, std::max(minWidth, maxWidth));
+        screenHeight = std::clamp(screenHeight, minHeight, std::max(minHeight, maxHeight));
+    }
+    auto millimetres = [&](int pixels, int originalPixels, int originalMm) {
+        if (originalPixels > 0 && originalMm > 0)
+            return static_cast<int>(std::lround(static_cast<double>(pixels) * originalMm / originalPixels));
+        return static_cast<int>(std::lround(pixels * 25.4 / 96.0));
+    };
+    int currentWidth = 0, currentHeight = 0;
+    RootSize(display, currentWidth, currentHeight);
+    const int grownWidth = std::max(currentWidth, screenWidth), grownHeight = std::max(currentHeight, screenHeight);
+    if (grownWidth != currentWidth || grownHeight != currentHeight)
+        XRRSetScreenSize(display, root, grownWidth, grownHeight,
+                         millimetres(grownWidth, config.screenWidth, config.screenMmWidth),
+                         millimetres(grownHeight, config.screenHeight, config.screenMmHeight));
+    RROutput outputs[MaxOutputs];
+    const int count = static_cast<int>(std::min<uint32_t>(config.outputCount, MaxOutputs));
+    for (int i = 0; i < count; ++i) outputs[i] = static_cast<RROutput>(config.outputs[i]);
+    const Status status = XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(config.crtc), CurrentTime,
+                                           config.x, config.y, mode, static_cast<Rotation>(config.rotation),
+                                           outputs, count);
+    if (status == RRSetConfigSuccess && (grownWidth != screenWidth || grownHeight != screenHeight))
+        XRRSetScreenSize(display, root, screenWidth, screenHeight,
+                         millimetres(screenWidth, config.screenWidth, config.screenMmWidth),
+                         millimetres(screenHeight, config.screenHeight, config.screenMmHeight));
+    XSync(display, False);
+    XRRFreeScreenResources(resources);
+    return status == RRSetConfigSuccess && ownErrors.load() == errorsBefore;
+}
+
+// ------------------------------------------------------------------ the backend
+// Never destroyed: the atexit handler may run after every static object is gone.
+struct XRandrState {
+    std::timed_mutex mutex;
+    Display* display = nullptr;
+    ::Window root = 0;
+    SavedConfig original;
+    HostMode originalMode;
+    HostMode current;
+    std::vector<HostMode> modes;
+    std::vector<RRMode> modeIds;  // parallel to modes
+    bool changed = false;
+    int guardian = -1;  // our end of the guardian's socket
+
+    void TellGuardian(uint32_t changedFlag) {
+        if (guardian < 0) return;
+        SavedConfig record = original;
+        record.changed = changedFlag;
+        // One small record is written whole; a dead guardian must not raise SIGPIPE here.
+        if (send(guardian, &record, sizeof(record), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(record))) {
+            close(guardian);
+            guardian = -1;
+        }
+    }
+
+    void RestoreLocked() {
+        if (!changed) return;
+        ApplyCrtc(display, original, static_cast<RRMode>(original.mode), original.screenWidth,
+                  original.screenHeight);
+        changed = false;
+        current = originalMode;
+        TellGuardian(0);
+    }
+};
+
+XRandrState* state = nullptr;
+
+void RestoreAtExit() {
+    if (!state) return;
+    // A thread parked while holding the lock must not hang the exit; the guardian covers that.
+    if (!state->mutex.try_lock_for(std::chrono::seconds(1))) return;
+    state->RestoreLocked();
+    state->mutex.unlock();
+}
+
+XRandrState* OpenState() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return nullptr;
+    auto fail = [&]() -> XRandrState* {
+        XCloseDisplay(display);
+        return nullptr;
+    };
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return fail();
+    if (!XRRQueryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) return fail();
+    TrapErrorsOn(display);
+
+    const ::Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (!resources) return fail();
+    // The primary output, else the first connected output that shows something.
+    XRROutputInfo* output = nullptr;
+    RROutput primary = XRRGetOutputPrimary(display, root);
+    auto usable = [&](RROutput id) -> XRROutputInfo* {
+        XRROutputInfo* info = XRRGetOutputInfo(display, resources, id);
+        if (info && info->connection == RR_Connected && info->crtc != 0 && info->nmode > 0) return info;
+        if (info) XRRFreeOutputInfo(info);
+        return nullptr;
+    };
+    if (primary) output = usable(primary);
+    for (int i = 0; !output && i < resources->noutput; ++i) output = usable(resources->outputs[i]);
+    if (!output) {
+        XRRFreeScreenResources(resources);
+        return fail();
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+    if (!crtc || crtc->mode == 0) {
+        if (crtc) XRRFreeCrtcInfo(crtc);
+        XRRFreeOutputInfo(output);
+        XRRFreeScreenResources(resources);
+        return fail();
+    }
+
+    auto* s = new XRandrState();
+    s->display = display;
+    s->root = root;
+    SavedConfig& saved = s->original;
+    saved.crtc = output->crtc;
+    saved.mode = crtc->mode;
+    saved.x = crtc->x;
+    saved.y = crtc->y;
+    saved.rotation = crtc->rotation;
+    saved.outputCount = static_cast<uint32_t>(std::min(crtc->noutput, MaxOutputs));
+    for (uint32_t i = 0; i < saved.outputCount; ++i) saved.outputs[i] = crtc->outputs[i];
+    RootSize(display, saved.screenWidth, saved.screenHeight);
+    saved.screenMmWidth = DisplayWidthMM(display, DefaultScreen(display));
+    saved.screenMmHeight = DisplayHeightMM(display, DefaultScreen(display));
+
+    const bool rotated = Rotated(crtc->rotation);
+    for (int i = 0; i < output->nmode; ++i) {
+        const XRRModeInfo* info = FindMode(resources, output->modes[i]);
+        if (!info) continue;
+        HostMode mode;
+        mode.width = static_cast<int>(rotated ? info->height : info->width);
+        mode.height = static_cast<int>(rotated ? info->width : info->height);
+        mode.refreshHz = RefreshOf(*info);
+        s->modes.push_back(mode);
+        s->modeIds.push_back(info->id);
+        if (info->id == crtc->mode) s->originalMode = mode;
+    }
+    if (s->originalMode.width == 0) s->originalMode = {static_cast<int>(crtc->width), static_cast<int>(crtc->height), 60};
+    s->current = s->originalMode;
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeOutputInfo(output);
+    XRRFreeScreenResources(resources);
+
+    // A server with one fixed mode (Xvfb) is emulated instead.
+    bool severalSizes = false;
+    for (const HostMode& m : s->modes)
+        severalSizes = severalSizes || m.width != s->modes.front().width || m.height != s->modes.front().height;
+    if (!severalSizes) {
+        ownDisplay.store(nullptr);
+        delete s;
+        return fail();
+    }
+    return s;
+}
+
+class XRandrModes final : public ModeBackend {
+public:
+    std::vector<HostMode> Modes() override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        return state->modes;
+    }
+
+    HostMode Current() override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        return state->current;
+    }
+
+    bool Set(int width, int height) override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        // Of the modes with this size, the one whose rate is closest to the original's.
+        int chosen = -1;
+        for (size_t i = 0; i < state->modes.size(); ++i) {
+            const HostMode& m = state->modes[i];
+            if (m.width != width || m.height != height) continue;
+            if (chosen < 0 || std::abs(m.refreshHz - state->originalMode.refreshHz) <
+                                  std::abs(state->modes[chosen].refreshHz - state->originalMode.refreshHz))
+                chosen = static_cast<int>(i);
+        }
+        if (chosen < 0) return false;
+        if (!state->changed) state->TellGuardian(1);  // before the screen changes
+
+        // The screen becomes the union of the other CRTCs and ours in its new size.
+        const SavedConfig& config = state->original;
+        int screenWidth = config.x + width, screenHeight = config.y + height;
+        if (XRRScreenResources* resources = XRRGetScreenResourcesCurrent(state->display, state->root)) {
+            for (int i = 0; i < resources->ncrtc; ++i) {
+                if (resources->crtcs[i] == static_cast<RRCrtc>(config.crtc)) continue;
+                XRRCrtcInfo* other = XRRGetCrtcInfo(state->display, resources, resources->crtcs[i]);
+                if (!other) continue;
+                if (other->mode != 0) {
+                    screenWidth = std::max(screenWidth, other->x + static_cast<int>(other->width));
+                    screenHeight = std::max(screenHeight, other->y + static_cast<int>(other->height));
+                }
+                XRRFreeCrtcInfo(other);
+            }
+            XRRFreeScreenResources(resources);
+        }
+        if (!ApplyCrtc(state->display, config, state->modeIds[chosen], screenWidth, screenHeight)) {
+            // Whatever part of the change went through is undone.
+            ApplyCrtc(state->display, config, static_cast<RRMode>(config.mode), config.screenWidth,
+                      config.screenHeight);
+            if (!state->changed) state->TellGuardian(0);
+            return false;
+        }
+        state->changed = true;
+        state->current = state->modes[chosen];
+        return true;
+    }
+
+    void Restore() override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        state->RestoreLocked();
+    }
+
+    bool Emulated() const override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<ModeBackend> CreateXRandrModes() {
+    static std::once_flag opened;
+    std::call_once(opened, [] {
+        state = OpenState();
+        if (state) std::atexit(RestoreAtExit);
+    });
+    if (!state) return nullptr;
+    return std::make_unique<XRandrModes>();
+}
+
+void StartDisplayGuardian() {
+    if (!state) return;
+    std::lock_guard<std::timed_mutex> lock(state->mutex);
+    if (state->guardian >= 0) return;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    // dup2 onto the same number would keep close-on-exec set.
+    if (ends[1] == GuardianFd) {
+        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, GuardianFd + 1);
+        close(ends[1]);
+        ends[1] = moved;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianFd);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    char* arguments[] = {const_cast<char*>(DisplayGuardianName), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    if (spawned != 0) {
+        close(ends[0]);
+        return;
+    }
+    state->guardian = ends[0];
+    if (state->changed) state->TellGuardian(1);
+}
+
+bool IsDisplayGuardian(int argc, char** argv) {
+    return argc >= 1 && argv[0] && std::strcmp(argv[0], DisplayGuardianName) == 0 &&
+           fcntl(GuardianFd, F_GETFD) != -1;
+}
+
+int RunDisplayGuardian() {
+    // Ctrl+C in the terminal reaches the whole process group; the guardian must outlive
+    // the program to do its work.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_NAME, "quorvale-guard", 0, 0, 0);
+
+    SavedConfig last;
+    SavedConfig incoming;
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t n = read(GuardianFd, reinterpret_cast<char*>(&incoming) + filled, sizeof(incoming) - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the program has ended, one way or another
+        filled += static_cast<size_t>(n);
+        if (filled == sizeof(incoming)) {
+            if (incoming.magic == ConfigMagic) last = incoming;
+            filled = 0;
+        }
+    }
+    if (last.changed) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            TrapErrorsOn(display);
+            ApplyCrtc(display, last, static_cast<RRMode>(last.mode), last.screenWidth, last.screenHeight);
+            XCloseDisplay(display);
+        }
+    }
+    return 0;
+}
+
+}  // namespace platform
