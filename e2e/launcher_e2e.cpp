@@ -72,6 +72,14 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
     ASSERT_FALSE(modes.empty()) << "the server offers no mode of at least 640 x 480";
     const ModeSize chosen = realModes ? modes.front() : desktop;
 
+    if (GetParam() != StartBy::MouseClick) {
+        // Keys go to the active window. A shown dialog is active at once, with or without
+        // a window manager (there is none here to hand out the focus).
+        const bool focused = WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000);
+        ASSERT_TRUE(focused) << "the launcher never got the keyboard focus (X focus is 0x" << std::hex
+                             << X().FocusWindow() << std::dec << "): the dialog box was shown without being "
+                             << "activated; " << Diagnostics();
+    }
     switch (GetParam()) {
         case StartBy::ReturnKey: X().TapKey(XK_Return); break;
         case StartBy::SpaceKey: X().TapKey(XK_space); break;

@@ -1,5 +1,6 @@
 #include "E2ETest.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -149,6 +150,9 @@ std::vector<ModeSize> E2ETest::ExpectedModeList() {
     for (const ModeSize& mode : x_->OutputModes()) {
         if (mode.width >= 640 && mode.height >= 480) list.push_back(mode);
     }
+    std::sort(list.begin(), list.end(), [](const ModeSize& a, const ModeSize& b) {
+        return a.width != b.width ? a.width < b.width : a.height < b.height;
+    });
     return list;
 }
 

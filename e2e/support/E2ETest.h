@@ -47,7 +47,8 @@ protected:
     // Skips the test when the server cannot change modes (Xvfb).
     bool ServerChangesModes();
     // The sizes the program's mode lists show, in their order: the server's modes of at
-    // least 640 x 480, each size once.
+    // least 640 x 480, each size once, smallest width first, then smallest height (the
+    // platform lists modes in the order Windows does).
     std::vector<ModeSize> ExpectedModeList();
 
     // Describes the program's state for failure messages.

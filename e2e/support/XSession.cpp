@@ -171,6 +171,13 @@ QImage XSession::Screenshot() {
     return shot;
 }
 
+WindowId XSession::FocusWindow() {
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(display_, &focus, &revertTo);
+    return focus;
+}
+
 void XSession::TapKey(unsigned long keysym) {
     const KeyCode code = XKeysymToKeycode(display_, keysym);
     XTestFakeKeyEvent(display_, code, True, CurrentTime);

@@ -60,6 +60,9 @@ public:
     // Root window contents as 32-bit RGB.
     QImage Screenshot();
 
+    // The window that has the keyboard focus (the root window when no client has it).
+    WindowId FocusWindow();
+
     // A key press and release through XTest, by keysym (XK_Escape, XK_space, ...).
     void TapKey(unsigned long keysym);
     // Moves the pointer and clicks the left button through XTest.
