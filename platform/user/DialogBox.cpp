@@ -191,7 +191,8 @@ void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
     if (dialogTemplate.style & dialogstyle::DsCenter) {
         QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
                                             : screen->availableGeometry();
-        QRect placed(QPoint(0, 0), widget->size());
+        // The frame counts: once the window is shown its frame is known and this runs again.
+        QRect placed(QPoint(0, 0), widget->frameGeometry().size());
         placed.moveCenter(area.center());
         widget->move(placed.topLeft());
         return;
@@ -342,6 +343,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         platform::Place(*dialog, widget, ownerWidget);
         dialog->style |= WS_VISIBLE;
         widget->show();
+        if (dialogTemplate->style & platform::dialogstyle::DsCenter)
+            platform::Place(*dialog, widget, ownerWidget);
         if (giveFocus && firstTabStop != nullptr)
             firstTabStop->widget->setFocus(Qt::TabFocusReason);
         QEventLoop loop;
