@@ -645,16 +645,16 @@ std::string CString(const std::string& bytes) {
     return out + "\"";
 }
 
-// The text in a comment, for the reader of the generated file.
+// The text in a line comment, for the reader of the generated file. The quotes keep a
+// trailing backslash from joining the next line to the comment.
 std::string CommentText(const std::string& text) {
-    std::string out;
+    std::string out = "\"";
     for (char c : text) {
         if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else out += c;
     }
-    for (size_t p; (p = out.find("*/")) != std::string::npos;) out.replace(p, 2, "* /");
-    return out;
+    return out + "\"";
 }
 
 std::string Hex(uint32_t value) {

@@ -1,0 +1,196 @@
+// rcconv, the build step that turns the resource script's dialog templates into data: what
+// it reads from a script, and how it stops on what it does not know.
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#define RCCONV_NO_MAIN
+#include "../tools/rcconv/RcConvert.cpp"
+
+namespace {
+
+class ConverterTest : public ::testing::Test {
+protected:
+    // Writes a file into the test's directory and returns its path.
+    std::string Write(const std::string& name, const std::string& text) {
+        std::string path = directory_.filePath(QString::fromStdString(name)).toStdString();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The error a script stops with, or "" when it converts.
+    std::string ErrorOf(const std::string& script) {
+        try {
+            rcconv::ParseScript(Write("bad.rc", script));
+        } catch (const rcconv::Error& error) {
+            return error.what();
+        }
+        return "";
+    }
+    std::string Path(const std::string& name) const {
+        return directory_.filePath(QString::fromStdString(name)).toStdString();
+    }
+    QTemporaryDir directory_;
+};
+
+TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
+    Write("ids.h",
+          "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n"
+          "#define IDC_GO 100\n#define IDD_NUMBERED 200\n#define IDC_NEXT (IDC_GO + 1)\n");
+    std::string script =
+        "#pragma code_page(65001)\n"
+        "#include <windows.h>\n"
+        "#include \"ids.h\"\n"
+        "LANGUAGE LANG_JAPANESE, SUBLANG_DEFAULT\n"
+        "1 ICON \"app.ico\"\n"
+        "1 24 \"app.manifest\"\n"
+        "/* a comment\n   over two lines */\n"
+        "Idd_First DIALOGEX 1, 2, 120, 80   // named by text, kept upper-case\n"
+        "STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+        "EXSTYLE WS_EX_TOOLWINDOW\n"
+        "CAPTION \"say \"\"hi\"\" \\\"now\\\"\"\n"
+        "FONT 9, \"ＭＳ Ｐゴシック\", 700, 1, 0x80\n"
+        "BEGIN\n"
+        "    PUSHBUTTON \"押す\", IDC_GO, 5, 6, 50, 14, BS_MULTILINE | NOT WS_TABSTOP\n"
+        "    CTEXT \"一行目\\n二行目\", IDC_STATIC, 0, 0, 10, 10, SS_CENTERIMAGE | SS_SUNKEN\n"
+        "    EDITTEXT IDC_NEXT, 1, 2, 3, 4\n"
+        "    COMBOBOX 102, 1, 2, 3, 40, CBS_DROPDOWNLIST | WS_VSCROLL\n"
+        "    CONTROL \"\", 103, \"Button\", BS_OWNERDRAW | WS_TABSTOP, 7, 8, 9, 10, WS_EX_STATICEDGE\n"
+        "    AUTOCHECKBOX \"c\", 104, -1, 0, 10, 10, WS_DISABLED\n"
+        "END\n"
+        "IDD_NUMBERED DIALOG 0, 0, 10, 20\n"
+        "{\n"
+        "    LTEXT \"\", -1, 0, 0, 5, 5\n"
+        "}\n";
+    std::vector<rcconv::Dialog> dialogs = rcconv::ParseScript(Write("ok.rc", script));
+    ASSERT_EQ(dialogs.size(), 2u);
+
+    const rcconv::Dialog& first = dialogs[0];
+    EXPECT_EQ(first.name, "IDD_FIRST");
+    EXPECT_TRUE(first.extended);
+    EXPECT_EQ(first.language, 0x0411);
+    EXPECT_EQ(first.style, 0x80C80840u);  // popup, caption, sysmenu, centre, set font
+    EXPECT_EQ(first.exStyle, 0x00000080u);
+    EXPECT_EQ(first.x, 1);
+    EXPECT_EQ(first.cy, 80);
+    EXPECT_EQ(first.caption, "say \"hi\" \"now\"");
+    EXPECT_EQ(first.fontFace, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(first.fontPointSize, 9);
+    EXPECT_EQ(first.fontWeight, 700);
+    EXPECT_TRUE(first.fontItalic);
+    EXPECT_EQ(first.fontCharSet, 0x80);
+
+    struct Expected {
+        const char* className;
+        const char* text;
+        int id;
+        uint32_t style, exStyle;
+        int x, y, cx, cy;
+    };
+    const Expected expected[] = {
+        // NOT takes the statement's default tab stop away.
+        {"BUTTON", "押す", 100, 0x50002000, 0, 5, 6, 50, 14},
+        {"STATIC", "一行目\n二行目", -1, 0x50021201, 0, 0, 0, 10, 10},
+        {"EDIT", "", 101, 0x50810000, 0, 1, 2, 3, 4},
+        {"COMBOBOX", "", 102, 0x50210003, 0, 1, 2, 3, 40},
+        {"BUTTON", "", 103, 0x5001000B, 0x00020000, 7, 8, 9, 10},
+        {"BUTTON", "c", 104, 0x58010003, 0, -1, 0, 10, 10},
+    };
+    ASSERT_EQ(first.controls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const rcconv::Control& c = first.controls[i];
+        EXPECT_EQ(c.className, expected[i].className);
+        EXPECT_EQ(c.text, expected[i].text);
+        EXPECT_EQ(c.id, expected[i].id);
+        EXPECT_EQ(c.style, expected[i].style);
+        EXPECT_EQ(c.exStyle, expected[i].exStyle);
+        EXPECT_EQ(c.x, expected[i].x);
+        EXPECT_EQ(c.y, expected[i].y);
+        EXPECT_EQ(c.cx, expected[i].cx);
+        EXPECT_EQ(c.cy, expected[i].cy);
+    }
+
+    // A #defined name makes a numbered dialog; without STYLE the defaults apply.
+    const rcconv::Dialog& second = dialogs[1];
+    EXPECT_TRUE(second.name.empty());
+    EXPECT_EQ(second.numericName, 200);
+    EXPECT_FALSE(second.extended);
+    EXPECT_EQ(second.style, 0x80880000u);  // WS_POPUP | WS_BORDER | WS_SYSMENU
+    ASSERT_EQ(second.controls.size(), 1u);
+    EXPECT_EQ(second.controls[0].style, 0x50020000u);
+}
+
+TEST_F(ConverterTest, StopsWithFileAndLineOnWhatItDoesNotKnow) {
+    const std::string head = "IDD_X DIALOG 0, 0, 10, 10\nBEGIN\n";  // lines 1 and 2
+    struct Case {
+        std::string script;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {head + "    LISTBOX 5, 1, 1, 1, 1\nEND\n", 3, "unsupported control statement 'LISTBOX'"},
+        {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1, 1, BS_BOGUS\nEND\n", 3, "unknown name BS_BOGUS"},
+        {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1\nEND\n", 4, "expected ','"},
+        {head + "    LTEXT \"a\\q\", 1, 1, 1, 1, 1\nEND\n", 3, "unknown escape \\q"},
+        {head + "    LTEXT \"open, 1, 1, 1, 1, 1\nEND\n", 3, "string not closed"},
+        {head + "    CONTROL \"\", 1, \"SysListView32\", 0, 1, 1, 1, 1\nEND\n", 3,
+         "unsupported control class 'SysListView32'"},
+        {head + "    LTEXT \"a\", 1, 1, 1, 1, 1\n", 3, "dialog without END"},
+        {"IDD_X DIALOG 0, 0, 10, 10\nMENU IDR_MAIN\nBEGIN\nEND\n", 2,
+         "unsupported dialog statement 'MENU'"},
+        {"\n1 BITMAP \"a.bmp\"\n", 2, "unsupported resource type 'BITMAP'"},
+        {"#pragma code_page(932)\n", 1, "must be UTF-8"},
+        {"#if 1\n#endif\n", 1, "unknown preprocessor directive #if"},
+        {"#include \"missing.h\"\n", 1, "cannot open"},
+        {"IDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\nIDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\n", 4,
+         "defined twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::string error = ErrorOf(c.script);
+        std::string where = Path("bad.rc") + ":" + std::to_string(c.line) + ": error: ";
+        EXPECT_EQ(error.substr(0, where.size()), where) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST_F(ConverterTest, WritesTextsAsExactBytes) {
+    // Octal escapes cannot swallow a following digit or letter, as hex escapes would.
+    EXPECT_EQ(rcconv::CString("a\"b\\c\n\xE5" "1?"), "\"a\\\"b\\\\c\\012\\3451\\077\"");
+    rcconv::Dialog dialog;
+    dialog.name = "IDD_T";
+    dialog.caption = "ends in \\";
+    dialog.controls.push_back({"STATIC", "x\\", -1, 0x50000000, 0, 1, 2, 3, 4});
+    std::string cpp = rcconv::WriteCpp({dialog}, "t.rc");
+    EXPECT_NE(cpp.find("{\"STATIC\", \"x\\\\\", -1, 0x50000000, 0x00000000, 1, 2, 3, 4}"),
+              std::string::npos)
+        << cpp;
+    // Texts shown in comments never end a line in a backslash, which would join lines.
+    EXPECT_EQ(cpp.find("\\\n"), std::string::npos);
+    EXPECT_NE(cpp.find("const int kDialogTemplateCount = 1;"), std::string::npos);
+}
+
+// The build step itself: a script it cannot read fails the build with a message that
+// names the place, and writes no output.
+TEST_F(ConverterTest, ToolExitsWithAnErrorAndWritesNothingForABadScript) {
+    QString tool = QCoreApplication::applicationDirPath() + "/rcconv";
+    if (!QFile::exists(tool)) GTEST_SKIP() << "rcconv not built next to the test suite";
+    std::string bad = Write("broken.rc", "IDD_X DIALOG 0, 0, 1, 1\nBEGIN\n  SCROLLBAR 1, 1, 1, 1, 1\nEND\n");
+    QProcess process;
+    process.start(tool, {QString::fromStdString(bad), QString::fromStdString(Path("out.cpp"))});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
+                    .startsWith(QString::fromStdString(bad + ":3: error: unsupported control statement")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.cpp"))));
+
+    std::string good = Write("good.rc", "IDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\n");
+    process.start(tool, {QString::fromStdString(good), QString::fromStdString(Path("out.cpp"))});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("out.cpp"))));
+}
+
+}  // namespace
