@@ -7,7 +7,8 @@
 # Each program gets an X server of its own with one 640 x 480 screen. Wine runs in a
 # virtual desktop of that size, where its DirectDraw accepts 8, 16 and 32 bits per pixel.
 # Both are driven with the same keys: Tab to the colour-depth list, End picks "32",
-# back to the first button, Space starts a test.
+# back to the first button, Return starts a test. (Not Space: the system reports a Space
+# pressed in the launcher to the motion test's first key poll, which would pause it.)
 # Screenshots and difference images are kept in build-win64/wine-e2e/.
 set -uo pipefail
 
@@ -88,7 +89,7 @@ drive() {
   pass "$prefix: the launcher appears"
   xdotool mousemove 320 240
   # Motion test at 32 bits per pixel: depth list is the seventh tab stop after button 1000.
-  keys Tab Tab Tab Tab Tab Tab Tab End shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab space
+  keys Tab Tab Tab Tab Tab Tab Tab End shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
   if wait_for_test_screen; then pass "$prefix: the motion test starts from the keyboard"; else fail "$prefix: the motion test starts"; fi
   sleep 1
   shot "$prefix-motion-a"; sleep 0.4; shot "$prefix-motion-b"
@@ -102,13 +103,15 @@ drive() {
   keys space Escape
   if wait_for_launcher; then pass "$prefix: Escape gives the display back to the launcher"; else fail "$prefix: Escape returns to the launcher"; fi
   # Scaling pattern: the next tab stop.
-  keys Tab space
+  keys Tab Return
   wait_for_test_screen && sleep 1
   shot "$prefix-scaling"
   keys Escape
+  # The pattern's loop steps once per message: a little mouse motion makes sure one comes.
+  xdotool mousemove 300 200 sleep 0.2 mousemove 320 240
   wait_for_launcher || fail "$prefix: back from the scaling pattern"
   # Brightness: three tab stops further.
-  keys Tab Tab Tab space
+  keys Tab Tab Tab Return
   wait_for_test_screen && sleep 1
   shot "$prefix-brightness"
   keys Escape
@@ -121,7 +124,7 @@ export DISPLAY
 export WINEPREFIX="$OUT/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$OUT/locale"
 localedef -i ja_JP -f UTF-8 "$OUT/locale/ja_JP.UTF-8" >/dev/null 2>&1
-export LOCPATH="$OUT/locale" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export LOCPATH="$OUT/locale" LANG=ja_JP.UTF-8
 wineboot -i >"$OUT/wineboot.log" 2>&1
 wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /d IPAGothic /f >/dev/null 2>&1
@@ -131,7 +134,7 @@ printf '[WIZARD]\r\nRUN=1\r\n' >"$WINEPREFIX/drive_c/windows/Quorvale"
 wine explorer /desktop=Quorvale,640x480 "$EXE" >"$OUT/wine.log" 2>&1 &
 drive windows
 wineserver -k 2>/dev/null
-unset LC_ALL
+unset LOCPATH LANG
 
 # ------------------------------------------------------------------ Linux build
 DISPLAY=$(start_xvfb) || { echo "FAIL: no X server"; exit 1; }
@@ -151,7 +154,7 @@ report() { printf '  %-44s %s\n' "$1" "$2"; }
 # Scaling pattern at 640 x 480: T = 160, T2 = 320. Regions without text.
 report "scaling: red ramp below the captions" "$(differ windows-scaling linux-scaling 640x72+0+88 s-red)"
 report "scaling: green ramp below the captions" "$(differ windows-scaling linux-scaling 640x72+0+248 s-green)"
-report "scaling: blue ramp right of the figures" "$(differ windows-scaling linux-scaling 380x120+260+360 s-blue)"
+report "scaling: blue ramp below the captions" "$(differ windows-scaling linux-scaling 640x20+0+460 s-blue)"
 report "scaling: one-dot lines" "$(differ windows-scaling linux-scaling 245x20+5+364 s-dots)"
 report "scaling: grid" "$(differ windows-scaling linux-scaling 245x22+5+389 s-grid)"
 report "scaling: angled lines" "$(differ windows-scaling linux-scaling 205x45+0+414 s-angles)"
@@ -166,9 +169,9 @@ report "brightness: bottom-right quadrant corner" "$(differ windows-brightness l
 report "brightness: panel top edge" "$(differ windows-brightness linux-brightness 400x5+120+195 b-panel)"
 report "brightness: panel text" "$(differ windows-brightness linux-brightness 390x80+125+200 b-text)"
 # Motion strip: the target stops wherever Space caught it; compare the strip after
-# lining the two targets up on their first column of the circle colour.
+# lining the two targets up on the ring's left edge, 40 rows above the cross.
 first_red() {
-  convert "$OUT/$1.png" -crop 640x1+0+240 +repage txt:- |
+  convert "$OUT/$1.png" -crop 640x1+0+200 +repage txt:- |
     awk -F'[ :,]+' '/#FF0000/ { print $1; exit }'
 }
 xw=$(first_red windows-motion); xl=$(first_red linux-motion)
