@@ -140,20 +140,24 @@ public:
         std::copy(custom, custom + 16, custom_.begin());
 
         auto* left = new QVBoxLayout;
-        left->addWidget(new QLabel(QStringLiteral("基本色(&B):")));
+        auto* basicLabel = new QLabel(QStringLiteral("基本色(&B):"));
+        left->addWidget(basicLabel);
         auto* basicGrid = new QGridLayout;
         basicGrid->setSpacing(0);
         for (int i = 0; i < 48; ++i) {
             Swatch* swatch = addSwatch(BasicColours()[i]);
+            if (i == 0) basicLabel->setBuddy(swatch);
             basicGrid->addWidget(swatch, i / 8, i % 8);
             connect(swatch, &QAbstractButton::clicked, this, [this, swatch] { choose(swatch); });
         }
         left->addLayout(basicGrid);
-        left->addWidget(new QLabel(QStringLiteral("作成した色(&C):")));
+        auto* customLabel = new QLabel(QStringLiteral("作成した色(&C):"));
+        left->addWidget(customLabel);
         auto* customGrid = new QGridLayout;
         customGrid->setSpacing(0);
         for (int i = 0; i < 16; ++i) {
             Swatch* swatch = addSwatch(custom_[static_cast<size_t>(i)]);
+            if (i == 0) customLabel->setBuddy(swatch);
             customSwatches_[static_cast<size_t>(i)] = swatch;
             customGrid->addWidget(swatch, i / 8, i % 8);
             connect(swatch, &QAbstractButton::clicked, this, [this, swatch, i] {
