@@ -1,10 +1,13 @@
 #include "app_Harness.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "ColourChooser.h"
 #include "Platform.h"
 
 namespace apptest {
@@ -68,6 +72,9 @@ bool WaitUntil(const std::function<bool()>& condition, int limitMs) {
     while (!condition()) {
         if (clock.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Inside a queued call (the tests' scripts run in one), events posted meanwhile,
+        // such as repaint requests, wait for the outer pass unless sent explicitly.
+        QCoreApplication::sendPostedEvents();
         QThread::msleep(2);
     }
     return true;
@@ -94,11 +101,28 @@ INT_PTR RunDialog(const char* templateName, DLGPROC procedure, const std::functi
     pendingProcedure = procedure;
     openedDialog = nullptr;
     HWND* opened = &openedDialog;
-    QTimer::singleShot(0, [script, opened] { script(*opened); });
+    QTimer::singleShot(0, [script, opened] {
+        HWND dialog = *opened;
+        script(dialog);
+        // A script that stopped early (a failed assertion) must not leave the modal loop
+        // running for ever.
+        if (IsWindow(dialog) && (GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE) != 0) {
+            ADD_FAILURE() << "the dialog was still open when the test's script ended";
+            SendMessageA(dialog, WM_CLOSE, 0, 0);
+        }
+    });
     INT_PTR result = DialogBoxParamA(platform::ModuleInstance(), templateName, nullptr, RecordingProcedure, 0);
     for (auto it = procedures.begin(); it != procedures.end();)
         it = IsWindow(it->first) ? std::next(it) : procedures.erase(it);
     return result;
+}
+
+void AnswerColourChooser(std::function<BOOL(CHOOSECOLORA&)> answer) {
+    if (!answer) {
+        platform::SetColourChooserAnswer(nullptr);
+        return;
+    }
+    platform::SetColourChooserAnswer([answer](CHOOSECOLORA& chooser) { return answer(chooser) != FALSE; });
 }
 
 std::string ComboText(HWND dialog, int id, int index) {
@@ -107,6 +131,74 @@ std::string ComboText(HWND dialog, int id, int index) {
                                          reinterpret_cast<LPARAM>(text));
     if (length < 0) return "<CB_ERR>";
     return std::string(text);
+}
+
+namespace {
+QString Plain(QString text) { return text.remove(QLatin1Char('&')); }
+QAbstractButton* ButtonWithText(QWidget* dialog, const char* text) {
+    if (dialog == nullptr) return nullptr;
+    const QString wanted = QString::fromUtf8(text);
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        if (Plain(button->text()) == wanted) return button;
+    return nullptr;
+}
+}  // namespace
+
+QWidget* VisibleDialog(const char* caption) {
+    const QString wanted = QString::fromUtf8(caption);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->windowTitle() == wanted) return widget;
+    return nullptr;
+}
+
+bool Click(QWidget* dialog, const char* text) {
+    QAbstractButton* button = ButtonWithText(dialog, text);
+    if (button == nullptr) return false;
+    button->click();
+    return true;
+}
+
+bool IsTicked(QWidget* dialog, const char* text) {
+    QAbstractButton* button = ButtonWithText(dialog, text);
+    return button != nullptr && button->isChecked();
+}
+
+void PressCloseBox(QWidget* dialog) { dialog->close(); }
+
+DialogWatcher::DialogWatcher() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(10);
+    clock_.start();
+}
+
+DialogWatcher::~DialogWatcher() { timer_.stop(); }
+
+void DialogWatcher::On(const char* caption, std::function<void(QWidget*)> action) {
+    watches_.push_back({caption, std::move(action), nullptr});
+}
+
+void DialogWatcher::Poll() {
+    if (clock_.elapsed() > 60000) {
+        gaveUp_ = true;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->close();
+        return;
+    }
+    for (Watch& watch : watches_) {
+        QWidget* dialog = VisibleDialog(watch.caption.c_str());
+        if (dialog == nullptr) {
+            watch.current = nullptr;
+            continue;
+        }
+        if (watch.current == dialog) continue;
+        watch.current = dialog;
+        seen_.push_back(watch.caption);
+        QPointer<QWidget> target = dialog;
+        std::function<void(QWidget*)> action = watch.action;
+        QTimer::singleShot(0, [target, action] {
+            if (target) action(target);
+        });
+    }
 }
 
 }  // namespace apptest

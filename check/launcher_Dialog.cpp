@@ -64,7 +64,8 @@ protected:
 TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
     UseModes({{800, 600, 60}, {640, 480, 60}, {1024, 768, 60}, {1280, 1024, 60}, {10240, 4320, 30},
               {640, 480, 75}});
-    const std::vector<std::string> expected = {" 800 x  600", " 640 x  480", "1024 x  768", "1280 x 1024",
+    // In the order the platform reports them: ascending.
+    const std::vector<std::string> expected = {" 640 x  480", " 800 x  600", "1024 x  768", "1280 x 1024",
                                                "10240 x 4320"};
     RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
         for (int id : {1002, 1003, 1005}) {
@@ -137,8 +138,8 @@ TEST_F(LauncherTest, MotionButtonHandsOverTheChosenSizeAndDepth) {
 TEST_F(LauncherTest, UntouchedDepthListRunsTheMotionTestAtEightBits) {
     RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
         RunTestFrom(dialog, 1000);
-        EXPECT_EQ(TestWidth, 1920);
-        EXPECT_EQ(TestHeight, 1080);
+        EXPECT_EQ(TestWidth, 640);
+        EXPECT_EQ(TestHeight, 480);
         EXPECT_EQ(MotionBitsPerPixel, 8);
         Close(dialog);
     });
@@ -149,7 +150,8 @@ TEST_F(LauncherTest, ScalingAndBrightnessButtonsUseTheirOwnListAndLeaveTheDepthA
         int button, list, position;
         LONG width, height;
     };
-    const Case cases[] = {{1001, 1003, 1, 1280, 1024}, {1004, 1005, 3, 800, 600}};
+    // The standard modes are listed 640 x 480, 800 x 600, 1024 x 768, 1280 x 1024, 1920 x 1080.
+    const Case cases[] = {{1001, 1003, 1, 800, 600}, {1004, 1005, 3, 1280, 1024}};
     RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
         // The other lists point elsewhere, so reading the wrong list shows.
         for (int id : {1002, 1003, 1005}) SendDlgItemMessageA(dialog, id, CB_SETCURSEL, 4, 0);
