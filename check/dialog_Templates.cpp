@@ -180,13 +180,13 @@ TEST_P(TemplateTest, BuiltDialogPlacesControlsInDialogUnitsOfItsFont) {
             ASSERT_NE(widget, nullptr);
             int left = MulDiv(e.x, baseX, 4), top = MulDiv(e.y, baseY, 8);
             EXPECT_EQ(widget->pos(), QPoint(left, top));
-            EXPECT_EQ(widget->width(), MulDiv(e.x + e.cx, baseX, 4) - left);
+            EXPECT_EQ(widget->width(), MulDiv(e.cx, baseX, 4));
             if (std::strcmp(e.className, "COMBOBOX") == 0) {
                 // The closed box: far less than the template height, which includes the list.
                 EXPECT_LT(widget->height(), MulDiv(e.cy, baseY, 8) / 3);
                 EXPECT_GE(widget->height(), metrics.height());
             } else {
-                EXPECT_EQ(widget->height(), MulDiv(e.y + e.cy, baseY, 8) - top);
+                EXPECT_EQ(widget->height(), MulDiv(e.cy, baseY, 8));
             }
             EXPECT_EQ(GetWindowLongA(control, GWL_STYLE), static_cast<LONG>(e.style));
             char text[1024] = {};

@@ -130,11 +130,11 @@ Qt::WindowFlags DialogWindowFlags(DWORD style) {
     return flags;
 }
 
+// Position and size are converted each on their own, as the system creates controls, so
+// controls of the same size in dialog units have the same size in pixels.
 QRect ControlRect(const DialogWindow& dialog, const DialogItemTemplate& item) {
-    int left = DialogUnitsToPixelsX(dialog, item.x);
-    int top = DialogUnitsToPixelsY(dialog, item.y);
-    return QRect(left, top, DialogUnitsToPixelsX(dialog, item.x + item.cx) - left,
-                 DialogUnitsToPixelsY(dialog, item.y + item.cy) - top);
+    return QRect(DialogUnitsToPixelsX(dialog, item.x), DialogUnitsToPixelsY(dialog, item.y),
+                 DialogUnitsToPixelsX(dialog, item.cx), DialogUnitsToPixelsY(dialog, item.cy));
 }
 
 void BuildControls(DialogWindow& dialog, QDialog* widget) {
