@@ -16,6 +16,7 @@
 //   desktop's font settings.
 // - The text's cell has its top-left corner at (x, y); the baseline is at y + ascent.
 //   OPAQUE fills the cell (the advance width by the cell height) with the background colour.
+// - A text more than 32767 pixels wide is not drawn.
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -119,24 +120,21 @@ public:
         return fonts_.emplace(key, resolved).first->second;
     }
 
-    // The rendered text for an unclipped draw, from the cache or made now.
-    const RenderedText& Render(const ResolvedFont& font, const std::string& fontKey, const QString& text,
-                               const char* bytes, int length) {
-        std::string key = fontKey;
-        key += '\0';
-        key.append(bytes, static_cast<size_t>(length));
+    // A text drawn before with the same font, or null.
+    const RenderedText* Find(const std::string& key) {
         auto it = rendered_.find(key);
-        if (it != rendered_.end()) {
-            order_.splice(order_.begin(), order_, it->second.second);
-            return it->second.first;
-        }
-        RenderedText result = Make(font, text);
+        if (it == rendered_.end()) return nullptr;
+        order_.splice(order_.begin(), order_, it->second.second);
+        return &it->second.first;
+    }
+
+    const RenderedText& Keep(const std::string& key, RenderedText rendered) {
         if (rendered_.size() >= kCapacity) {
             rendered_.erase(order_.back());
             order_.pop_back();
         }
         order_.push_front(key);
-        return rendered_.emplace(key, std::make_pair(std::move(result), order_.begin())).first->second.first;
+        return rendered_.emplace(key, std::make_pair(std::move(rendered), order_.begin())).first->second.first;
     }
 
     static RenderedText Make(const ResolvedFont& font, const QString& text) {
@@ -228,28 +226,23 @@ BOOL WINAPI TextOutA(HDC handle, int x, int y, LPCSTR text, int length) {
 
     TextCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.mutex);
-    std::string fontKey;
-    const ResolvedFont& resolved = cache.Resolve(font, fontKey);
-    const QString decoded = DecodeShiftJis(text, length);
-
-    const RenderedText* rendered = nullptr;
-    RenderedText once;
-    QFontMetrics metrics(resolved.font);
-    const int64_t advance = metrics.horizontalAdvance(decoded);
-    const int margin = resolved.font.pixelSize() / 2 + 2;
-    const bool inside = x - margin >= 0 && y - margin >= 0 && int64_t(x) + advance + margin <= buffer.width() &&
-                        int64_t(y) + resolved.cellHeight + margin <= buffer.height();
-    const bool visible = int64_t(x) + advance + margin > 0 && int64_t(y) + resolved.cellHeight + margin > 0 &&
-                         int64_t(x) - margin < buffer.width() && int64_t(y) - margin < buffer.height();
-    if (!visible) return TRUE;
-    if (inside) {
-        rendered = &cache.Render(resolved, fontKey, decoded, text, length);
-    } else if (advance < 65536) {
-        // Partly off the buffer: drawn without caching (positions near the edge vary).
-        once = TextCache::Make(resolved, decoded);
-        rendered = &once;
-    } else {
-        return TRUE;  // a text wider than any buffer we draw into, hanging off its edge
+    std::string key;
+    const ResolvedFont& resolved = cache.Resolve(font, key);
+    // The tests draw the same few lines again and again: their masks are kept, keyed by
+    // font and bytes, and a cached mask serves any position.
+    key += '\0';
+    key.append(text, static_cast<size_t>(length));
+    const RenderedText* rendered = cache.Find(key);
+    if (!rendered) {
+        const QString decoded = DecodeShiftJis(text, length);
+        const int64_t advance = QFontMetrics(resolved.font).horizontalAdvance(decoded);
+        const int margin = resolved.font.pixelSize() / 2 + 2;
+        const bool visible = int64_t(x) + advance + margin > 0 && int64_t(y) + resolved.cellHeight + margin > 0 &&
+                             int64_t(x) - margin < buffer.width() && int64_t(y) - margin < buffer.height();
+        if (!visible) return TRUE;
+        // A mask wider than this is not made: such a text could never fit any screen.
+        if (advance > 32767) return TRUE;
+        rendered = &cache.Keep(key, TextCache::Make(resolved, decoded));
     }
     if (opaque) {
         const uint32_t value = buffer.valueFor(background);
