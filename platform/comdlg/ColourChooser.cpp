@@ -218,9 +218,9 @@ public:
         auto* whole = new QHBoxLayout(this);
         whole->addLayout(left);
         whole->addWidget(panel_);
-        whole->setSizeConstraint(QLayout::SetFixedSize);
         panel_->setVisible(false);
         if ((flags & CC_FULLOPEN) && !(flags & CC_PREVENTFULLOPEN)) showPanel();
+        fitToContents();
 
         setColour((flags & CC_RGBINIT) ? (initial & 0xFFFFFF) : 0, nullptr);
         for (Swatch* swatch : swatches_)
@@ -249,6 +249,13 @@ private:
     void showPanel() {
         panel_->setVisible(true);
         expand_->setEnabled(false);
+        fitToContents();
+    }
+
+    // The chooser has the size of what it shows, and the user cannot resize it.
+    void fitToContents() {
+        layout()->activate();
+        setFixedSize(sizeHint());
     }
 
     // Shows a colour everywhere except in the number box the user is typing in.
