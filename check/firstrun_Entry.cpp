@@ -49,14 +49,16 @@ TEST_F(EntryTest, FirstRunShowsTheQuestionnaireBeforeTheLauncherHoweverItIsLeft)
         const char* name;
         const char* profile;  // null: no profile file at all
         bool firstRun;
+        int runAtQuestionnaire;  // -1: missing
         int runAtLauncher;
     };
     const Case cases[] = {
-        {"no profile", nullptr, true, 1},
-        {"RUN missing", "[COLOR]\nCIRCLE=255\n", true, 1},
-        {"RUN 0", "[WIZARD]\nRUN=0\n", true, 1},
-        {"RUN 1", "[WIZARD]\nRUN=1\n", false, 1},
-        {"RUN 2", "[WIZARD]\nRUN=2\n", false, 2},
+        {"no profile", nullptr, true, -1, 1},
+        {"RUN missing", "[COLOR]\nCIRCLE=255\n", true, -1, 1},
+        {"RUN 0", "[WIZARD]\nRUN=0\n", true, 0, 1},
+        {"RUN not a number", "[WIZARD]\nRUN=yes\n", true, 0, 1},
+        {"RUN 1", "[WIZARD]\nRUN=1\n", false, 0, 1},
+        {"RUN 2", "[WIZARD]\nRUN=2\n", false, 0, 2},
     };
     for (const Case& c : cases) {
         for (Leave leave : {Leave::ThroughReport, Leave::NoThanks, Leave::CloseBox}) {
@@ -93,7 +95,8 @@ TEST_F(EntryTest, FirstRunShowsTheQuestionnaireBeforeTheLauncherHoweverItIsLeft)
             if (c.firstRun) {
                 expected.push_back(Questionnaire);
                 if (leave == Leave::ThroughReport) expected.push_back(Report);
-                EXPECT_EQ(runAtQuestionnaire, c.profile != nullptr && std::string(c.profile).find("RUN=0") != std::string::npos ? 0 : -1);
+                // The key is written only once the questionnaire has closed.
+                EXPECT_EQ(runAtQuestionnaire, c.runAtQuestionnaire);
             }
             expected.push_back(Launcher);
             EXPECT_EQ(watcher.Seen(), expected);
