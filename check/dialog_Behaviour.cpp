@@ -33,7 +33,10 @@ TEST_F(DialogTest, InitDialogComesFirstWithTheParameterAndTrueFocusesTheFirstTab
         int firstTabStop;
     };
     for (Case c : {Case{"IDD_MAINDIALOG", TRUE, 1000}, Case{"IDD_W1", TRUE, 1008},
-                   Case{"IDD_W2", TRUE, 1015}}) {
+                   Case{"IDD_W2", TRUE, 1015},
+                   // A procedure that sets no focus (the questionnaire's) still finds it on
+                   // the first tab stop once the dialog is up, as the system's dialogs do.
+                   Case{"IDD_W1", FALSE, 1008}}) {
         SCOPED_TRACE(c.name);
         messages_.clear();
         handler = [&](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {

@@ -345,7 +345,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         widget->show();
         if (dialogTemplate->style & platform::dialogstyle::DsCenter)
             platform::Place(*dialog, widget, ownerWidget);
-        if (giveFocus && firstTabStop != nullptr)
+        // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
+        // it there too when it becomes active, as the system's dialogs do.
+        if (firstTabStop != nullptr && (giveFocus || widget->focusWidget() == nullptr))
             firstTabStop->widget->setFocus(Qt::TabFocusReason);
         QEventLoop loop;
         dialog->loop = &loop;

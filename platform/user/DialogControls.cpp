@@ -222,7 +222,11 @@ QWidget* CreateButton(ControlWindow& control, const QString& text, QWidget* pare
         return box;
     }
     auto* button = new PushButton(text, (style & BsMultiLine) != 0, parent);
-    if (type == BsDefPushButton) button->setDefault(true);
+    // Only the first default push button looks like one: it is the one Enter presses.
+    if (type == BsDefPushButton && !dialog->hasDefaultLook) {
+        button->setDefault(true);
+        dialog->hasDefaultLook = true;
+    }
     QObject::connect(button, &QAbstractButton::clicked,
                      [dialog, &control] { dialog->Notify(control, BN_CLICKED); });
     return button;

@@ -81,6 +81,7 @@ struct DialogWindow : Window {
     std::vector<std::unique_ptr<ControlWindow>> controls;
     int baseUnitX = 0;  // dialog base units of the dialog font, in pixels
     int baseUnitY = 0;
+    bool hasDefaultLook = false;  // a default push button is drawn as such
     bool ended = false;
     INT_PTR result = 0;
     QEventLoop* loop = nullptr;  // the modal loop while it runs
