@@ -125,8 +125,8 @@ TEST_F(ProfileTest, FirstOfDuplicateSectionsAndKeysWins) {
 
 TEST_F(ProfileTest, HugeFileStillReadsAndWrites) {
     std::string filler;
-    filler.reserve(20u << 20);
-    while (filler.size() < (20u << 20)) filler += "[NOISE]\nKEY=0123456789012345678901234567890123456789\n";
+    filler.reserve(100u << 20);
+    while (filler.size() < (100u << 20)) filler += "[NOISE]\nKEY=0123456789012345678901234567890123456789\n";
     WriteFile(filler + "[COLOR]\nCIRCLE=77\n");
     EXPECT_EQ(Read("COLOR", "CIRCLE", 255), 77u);
     EXPECT_TRUE(WritePrivateProfileStringA("COLOR", "CIRCLE", "78", "Quorvale"));
