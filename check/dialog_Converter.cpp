@@ -49,7 +49,7 @@ TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
         "Idd_First DIALOGEX 1, 2, 120, 80   // named by text, kept upper-case\n"
         "STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
         "EXSTYLE WS_EX_TOOLWINDOW\n"
-        "CAPTION \"say \"\"hi\"\" \\\"now\\\"\"\n"
+        "CAPTION \"say \"\"hi\"\" \\\"now // not a comment\\\"\"\n"
         "FONT 9, \"ＭＳ Ｐゴシック\", 700, 1, 0x80\n"
         "BEGIN\n"
         "    PUSHBUTTON \"押す\", IDC_GO, 5, 6, 50, 14, BS_MULTILINE | NOT WS_TABSTOP\n"
@@ -74,7 +74,7 @@ TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
     EXPECT_EQ(first.exStyle, 0x00000080u);
     EXPECT_EQ(first.x, 1);
     EXPECT_EQ(first.cy, 80);
-    EXPECT_EQ(first.caption, "say \"hi\" \"now\"");
+    EXPECT_EQ(first.caption, "say \"hi\" \"now // not a comment\"");
     EXPECT_EQ(first.fontFace, "ＭＳ Ｐゴシック");
     EXPECT_EQ(first.fontPointSize, 9);
     EXPECT_EQ(first.fontWeight, 700);

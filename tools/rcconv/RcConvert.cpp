@@ -191,6 +191,11 @@ private:
                 }
                 continue;
             }
+            if (inString && line[i] == '\\' && i + 1 < line.size()) {
+                out += line[i];
+                out += line[++i];
+                continue;
+            }
             if (line[i] == '"') inString = !inString;
             if (!inString && line.compare(i, 2, "//") == 0) break;
             if (!inString && line.compare(i, 2, "/*") == 0) {
@@ -494,13 +499,11 @@ private:
         if (extended && isPunctuation(",")) next(), parseValue();  // help id
 
         const uint32_t defaultStyle = 0x80000000 | 0x00800000 | 0x00080000;  // popup, border, sysmenu
-        bool styled = false;
         d.style = defaultStyle;
         while (!isWord("BEGIN") && !isPunctuation("{")) {
             Token option = next();
             if (isWord(option, "STYLE")) {
                 d.style = parseStyle(0);
-                styled = true;
             } else if (isWord(option, "EXSTYLE")) {
                 d.exStyle = parseStyle(0);
             } else if (isWord(option, "CAPTION")) {
@@ -523,7 +526,6 @@ private:
                 Fail(option.where, "unsupported dialog statement '" + option.text + "'");
             }
         }
-        (void)styled;
         if (!d.caption.empty()) d.style |= 0x00C00000;  // WS_CAPTION
         if (!d.fontFace.empty()) d.style |= 0x0040;     // DS_SETFONT
         next();  // BEGIN or {
