@@ -266,12 +266,18 @@ TEST_F(DialogTest, SnapshotsForTheEye) {
     for (const char* name : {"IDD_MAINDIALOG", "IDD_W1", "IDD_W2"}) {
         Run(name, [&](HWND dialog) {
             if (std::strcmp(name, "IDD_W2") == 0) {
-            SetDlgItemTextA(dialog, 1009, ShiftJis("応答速度 低解像度 明るさ 大画面 ").c_str());
-            SetDlgItemTextA(dialog, 1010, ShiftJis("応答速度 明るさ ").c_str());
-            SetDlgItemTextA(dialog, 1011, ShiftJis("映画やテレビの視聴では応答速度がある程度重要です。しかし、ゲームに比べれば画面の書き換えは遅いため、ある程度の応答速度で十分です。\r\n画面の明るさも重視してください。\r\n").c_str());
+                SetDlgItemTextA(dialog, 1009, ShiftJis("応答速度 低解像度 明るさ 大画面 ").c_str());
+                SetDlgItemTextA(dialog, 1010, ShiftJis("応答速度 明るさ ").c_str());
+                SetDlgItemTextA(dialog, 1011,
+                                ShiftJis("映画やテレビの視聴では応答速度がある程度重要です。"
+                                         "しかし、ゲームに比べれば画面の書き換えは遅いため、"
+                                         "ある程度の応答速度で十分です。\r\n"
+                                         "画面の明るさも重視してください。\r\n")
+                                    .c_str());
             }
             QImage image = WidgetOf(dialog)->grab().toImage();
-            image.save(QDir(QString::fromLocal8Bit(directory)).filePath(QString::fromLatin1(name) + ".png"));
+            QDir folder(QString::fromLocal8Bit(directory));
+            image.save(folder.filePath(QString::fromLatin1(name) + ".png"));
             EndDialog(dialog, 0);
         });
     }
