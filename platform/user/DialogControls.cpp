@@ -5,7 +5,8 @@
 // Texts cross the boundary as Shift-JIS (code page 932).
 // Left out: list boxes, scroll bars, radio buttons, three-state boxes, editable edits'
 // notifications (EN_*), the other CBN_* notifications, CB_FINDSTRING and friends,
-// owner-drawn combo boxes, and the '&' mnemonic prefix in statics.
+// owner-drawn combo boxes, and underlining the mnemonic of a static or multi-line button
+// (the '&' is hidden, as the system hides it until Alt is pressed).
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,6 +82,16 @@ void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text,
 
 namespace {
 
+// The text as shown: '&' marks the next character as the mnemonic and "&&" is one '&'.
+QString WithoutPrefixes(const QString& text) {
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // A push button; with BS_MULTILINE its text wraps within the button.
 class PushButton : public QPushButton {
 public:
@@ -102,7 +113,8 @@ protected:
         painter.drawControl(QStyle::CE_PushButton, option);
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::ButtonText));
-        DrawWrappedText(painter, rect().adjusted(3, 3, -3, -3), text(), Qt::AlignHCenter, true);
+        DrawWrappedText(painter, rect().adjusted(3, 3, -3, -3), WithoutPrefixes(text()),
+                        Qt::AlignHCenter, true);
     }
 
 private:
@@ -186,7 +198,8 @@ protected:
         DWORD type = style_ & SsTypeMask;
         Qt::Alignment alignment = type == SsCenter ? Qt::AlignHCenter
                                   : type == SsRight ? Qt::AlignRight : Qt::AlignLeft;
-        DrawWrappedText(painter, contentsRect(), text_, alignment, (style_ & SsCenterImage) != 0);
+        QString shown = (style_ & SsNoPrefix) ? text_ : WithoutPrefixes(text_);
+        DrawWrappedText(painter, contentsRect(), shown, alignment, (style_ & SsCenterImage) != 0);
     }
 
 private:

@@ -38,6 +38,7 @@ constexpr DWORD SsTypeMask = 0x001F;
 constexpr DWORD SsLeft = 0x0000;
 constexpr DWORD SsCenter = 0x0001;
 constexpr DWORD SsRight = 0x0002;
+constexpr DWORD SsNoPrefix = 0x0080;
 constexpr DWORD SsCenterImage = 0x0200;
 constexpr DWORD SsSunken = 0x1000;
 
