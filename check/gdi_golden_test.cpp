@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Golden.h"
+#include "support/Golden.h"
 #include "gdi_Canvas.h"
 
 using gdicheck::Canvas;
@@ -74,9 +74,9 @@ void DrawScene(HDC dc) {
         EXPECT_TRUE(DeleteObject(o));
 }
 
-class GoldenScene : public testing::TestWithParam<int> {};
+class GdiGoldenScene : public testing::TestWithParam<int> {};
 
-TEST_P(GoldenScene, MatchesTheGoldenImage) {
+TEST_P(GdiGoldenScene, MatchesTheGoldenImage) {
     const int bpp = GetParam();
     Canvas canvas(160, 100, bpp, RGB(0, 0, 0));
     DrawScene(canvas.dc);
@@ -84,10 +84,10 @@ TEST_P(GoldenScene, MatchesTheGoldenImage) {
     testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_" + std::to_string(bpp), {kTextRegion}, 48);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, GoldenScene, testing::Values(8, 16, 32));
+INSTANTIATE_TEST_SUITE_P(EveryFormat, GdiGoldenScene, testing::Values(8, 16, 32));
 
 // The comparison itself: a one-pixel change outside the text region is reported.
-TEST(Golden, ReportsASinglePixelChange) {
+TEST(GdiGolden, ReportsASinglePixelChange) {
     const char* update = std::getenv("QUORVALE_UPDATE_GOLDEN");
     if (update && std::string(update) == "1") GTEST_SKIP() << "would overwrite the golden image";
     Canvas canvas(160, 100, 32, RGB(0, 0, 0));

@@ -19,11 +19,11 @@ struct LineCase {
     int x0, y0, x1, y1;
 };
 
-class OnePixelLine : public testing::TestWithParam<LineCase> {};
+class GdiOnePixelLine : public testing::TestWithParam<LineCase> {};
 
 // Every angle: one pixel per step of the longer axis, start drawn, end left out, pixels
 // 8-connected and within the line's bounding box, the current point moved to the end.
-TEST_P(OnePixelLine, StartInEndOutConnected) {
+TEST_P(GdiOnePixelLine, StartInEndOutConnected) {
     const LineCase c = GetParam();
     Canvas canvas(40, 40, 32, kWhite);
     HPEN pen = CreatePen(PS_SOLID, 1, kInk);
@@ -60,7 +60,7 @@ TEST_P(OnePixelLine, StartInEndOutConnected) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, OnePixelLine,
+INSTANTIATE_TEST_SUITE_P(Angles, GdiOnePixelLine,
                          testing::Values(LineCase{5, 5, 30, 5}, LineCase{30, 5, 5, 5}, LineCase{7, 2, 7, 38},
                                          LineCase{7, 38, 7, 2}, LineCase{2, 2, 30, 30}, LineCase{30, 30, 2, 2},
                                          LineCase{30, 2, 2, 30}, LineCase{10, 15, 35, 25},
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, OnePixelLine,
                                          LineCase{20, 20, 21, 20}, LineCase{20, 20, 20, 20}));
 
 // The exact pixels of a shallow line: the minor axis follows the rounded ideal line.
-TEST(LineTo, ShallowLinePixelsExactly) {
+TEST(GdiLineTo, ShallowLinePixelsExactly) {
     Canvas canvas(8, 4, 32, kWhite);
     HPEN pen = CreatePen(PS_SOLID, 1, kInk);
     Selected p(canvas.dc, pen);
@@ -87,11 +87,11 @@ struct WideCase {
     RECT covered;
 };
 
-class ThreePixelPen : public testing::TestWithParam<WideCase> {};
+class GdiThreePixelPen : public testing::TestWithParam<WideCase> {};
 
 // The motion target's cross: a 3-pixel pen is centred on the line, the end row or column
 // stays out.
-TEST_P(ThreePixelPen, CentredOnTheLine) {
+TEST_P(GdiThreePixelPen, CentredOnTheLine) {
     const WideCase c = GetParam();
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(24, 24, bpp, kWhite);
@@ -112,14 +112,14 @@ TEST_P(ThreePixelPen, CentredOnTheLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AxisAligned, ThreePixelPen,
+INSTANTIATE_TEST_SUITE_P(AxisAligned, GdiThreePixelPen,
                          testing::Values(WideCase{"down", 10, 2, 10, 12, {9, 2, 12, 12}},
                                          WideCase{"up", 10, 12, 10, 2, {9, 3, 12, 13}},
                                          WideCase{"right", 2, 10, 12, 10, {2, 9, 12, 12}},
                                          WideCase{"left", 12, 10, 2, 10, {3, 9, 13, 12}},
                                          WideCase{"from the top edge", 5, 0, 5, 20, {4, 0, 7, 20}}));
 
-TEST(LineTo, WideDiagonalIsThreePixelsAcrossItsMinorAxis) {
+TEST(GdiLineTo, WideDiagonalIsThreePixelsAcrossItsMinorAxis) {
     Canvas canvas(20, 20, 32, kWhite);
     HPEN pen = CreatePen(PS_SOLID, 3, kInk);
     Selected p(canvas.dc, pen);
@@ -133,7 +133,7 @@ TEST(LineTo, WideDiagonalIsThreePixelsAcrossItsMinorAxis) {
     EXPECT_EQ(canvas.at(16, 11), kWhite);
 }
 
-TEST(LineTo, NullPenMovesWithoutDrawing) {
+TEST(GdiLineTo, NullPenMovesWithoutDrawing) {
     Canvas canvas(10, 10, 32, kWhite);
     Selected p(canvas.dc, GetStockObject(NULL_PEN));
     MoveToEx(canvas.dc, 1, 1, nullptr);
@@ -146,7 +146,7 @@ TEST(LineTo, NullPenMovesWithoutDrawing) {
 }
 
 // The scaling pattern's ramps: vertical lines from one third to the next, end row excluded.
-TEST(LineTo, RampLinesCoverTheirThirdExactly) {
+TEST(GdiLineTo, RampLinesCoverTheirThirdExactly) {
     Canvas canvas(16, 12, 16, kWhite);
     for (int i = 0; i <= 16; ++i) {
         HPEN pen = CreatePen(PS_SOLID, 1, RGB((255 * i) / 16, 0, 0));
@@ -163,7 +163,7 @@ TEST(LineTo, RampLinesCoverTheirThirdExactly) {
     }
 }
 
-TEST(BitBlt, BlacknessAndWhitenessAreClippedToTheTarget) {
+TEST(GdiBitBlt, BlacknessAndWhitenessAreClippedToTheTarget) {
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(10, 10, bpp, RGB(0, 0, 255));
         ASSERT_TRUE(BitBlt(canvas.dc, -5, -5, 10, 10, canvas.dc, 0, 0, BLACKNESS));
@@ -178,7 +178,7 @@ TEST(BitBlt, BlacknessAndWhitenessAreClippedToTheTarget) {
     }
 }
 
-TEST(BitBlt, SourceCopyIsClippedToBothAndConvertsFormats) {
+TEST(GdiBitBlt, SourceCopyIsClippedToBothAndConvertsFormats) {
     for (int sourceBpp : {8, 16, 32})
         for (int targetBpp : {8, 16, 32}) {
             Canvas source(6, 6, sourceBpp, RGB(0, 0, 0));
@@ -199,14 +199,14 @@ TEST(BitBlt, SourceCopyIsClippedToBothAndConvertsFormats) {
         }
 }
 
-TEST(BitBlt, OverlappingCopyWithinOneContext) {
+TEST(GdiBitBlt, OverlappingCopyWithinOneContext) {
     Canvas canvas(8, 8, 32, kWhite);
     for (int y = 0; y < 8; ++y) canvas.buffer.setPixel(1, y, canvas.buffer.valueFor(RGB(y * 30, 0, 0)));
     ASSERT_TRUE(BitBlt(canvas.dc, 1, 2, 1, 6, canvas.dc, 1, 0, SRCCOPY));
     for (int y = 2; y < 8; ++y) EXPECT_EQ(canvas.at(1, y), RGB((y - 2) * 30, 0, 0)) << y;
 }
 
-TEST(BitBlt, ErrorsKeepWin32Shape) {
+TEST(GdiBitBlt, ErrorsKeepWin32Shape) {
     Canvas canvas(4, 4);
     EXPECT_FALSE(BitBlt(nullptr, 0, 0, 4, 4, canvas.dc, 0, 0, SRCCOPY));
     EXPECT_FALSE(BitBlt(canvas.dc, 0, 0, 4, 4, reinterpret_cast<HDC>(0x1234), 0, 0, SRCCOPY));

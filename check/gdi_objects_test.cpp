@@ -11,7 +11,7 @@ using gdicheck::Selected;
 
 namespace {
 
-TEST(DeviceContext, StartsWithGdiDefaults) {
+TEST(GdiDeviceContext, StartsWithGdiDefaults) {
     Canvas canvas(10, 10, 16, RGB(0, 0, 255));
     // Black one-pixel pen, white brush.
     ASSERT_TRUE(Rectangle(canvas.dc, 1, 1, 6, 6));
@@ -39,7 +39,7 @@ TEST(DeviceContext, StartsWithGdiDefaults) {
     EXPECT_EQ(font, GetStockObject(SYSTEM_FONT));
 }
 
-TEST(SelectObject, ReturnsThePreviousObjectOfThatKind) {
+TEST(GdiSelectObject, ReturnsThePreviousObjectOfThatKind) {
     Canvas canvas(4, 4);
     HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
@@ -59,7 +59,7 @@ TEST(SelectObject, ReturnsThePreviousObjectOfThatKind) {
 }
 
 // GDI refuses to delete an object while it is selected into a device context.
-TEST(DeleteObject, RefusesWhileSelectedAndIgnoresStock) {
+TEST(GdiDeleteObject, RefusesWhileSelectedAndIgnoresStock) {
     Canvas canvas(4, 4);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ old = SelectObject(canvas.dc, pen);
@@ -84,7 +84,7 @@ TEST(DeleteObject, RefusesWhileSelectedAndIgnoresStock) {
     EXPECT_NE(SelectObject(canvas.dc, stock), nullptr);
 }
 
-TEST(Handles, UnknownOrDeletedHandlesFailWithoutCrashing) {
+TEST(GdiHandles, UnknownOrDeletedHandlesFailWithoutCrashing) {
     Canvas canvas(4, 4);
     HDC bogusDc = reinterpret_cast<HDC>(static_cast<uintptr_t>(0xDEADBEEF));
     HGDIOBJ bogusObject = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(0xBADF00D));
@@ -127,7 +127,7 @@ TEST(Handles, UnknownOrDeletedHandlesFailWithoutCrashing) {
     platform::DestroyBufferDC(gone);  // harmless twice
 }
 
-TEST(ColourFormats, ThirtyTwoAndSixteenBits) {
+TEST(GdiColourFormats, ThirtyTwoAndSixteenBits) {
     using platform::PixelBuffer;
     EXPECT_EQ(PixelBuffer::ValueForColour(32, RGB(0x12, 0x34, 0x56)), 0x123456u);
     EXPECT_EQ(PixelBuffer::ColourForValue(32, 0x123456u), RGB(0x12, 0x34, 0x56));
@@ -141,7 +141,7 @@ TEST(ColourFormats, ThirtyTwoAndSixteenBits) {
     EXPECT_EQ(PixelBuffer::ColourForValue(16, PixelBuffer::ValueForColour(16, RGB(1, 1, 1))), RGB(0, 0, 0));
 }
 
-TEST(ColourFormats, EightBitPaletteHoldsTheStaticColours) {
+TEST(GdiColourFormats, EightBitPaletteHoldsTheStaticColours) {
     using platform::PixelBuffer;
     const COLORREF* palette = platform::SystemPalette();
     const COLORREF statics[20] = {
@@ -172,7 +172,7 @@ TEST(ColourFormats, EightBitPaletteHoldsTheStaticColours) {
     EXPECT_EQ(PixelBuffer::ValueForColour(8, RGB(1, 1, 1)), 0u);
 }
 
-TEST(ColourFormats, GdiMapsEveryDrawingColourIntoTheFormat) {
+TEST(GdiColourFormats, GdiMapsEveryDrawingColourIntoTheFormat) {
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(4, 4, bpp);
         HBRUSH brush = CreateSolidBrush(RGB(100, 150, 200));
@@ -186,7 +186,7 @@ TEST(ColourFormats, GdiMapsEveryDrawingColourIntoTheFormat) {
 
 // Huge, negative and inverted boxes, lines from far off the surface, in every format:
 // nothing crashes and what falls on the surface is drawn as the rules say.
-TEST(Robustness, ExtremeCoordinatesInEveryFormat) {
+TEST(GdiRobustness, ExtremeCoordinatesInEveryFormat) {
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(32, 24, bpp, RGB(0, 0, 0));
         HPEN wide = CreatePen(PS_SOLID, 3, RGB(255, 255, 255));

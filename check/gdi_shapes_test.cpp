@@ -24,9 +24,9 @@ struct RectangleCase {
     RECT fill;     // pixels the brush covers
 };
 
-class RectangleRule : public testing::TestWithParam<RectangleCase> {};
+class GdiRectangleRule : public testing::TestWithParam<RectangleCase> {};
 
-TEST_P(RectangleRule, CoversExactlyTheDocumentedPixels) {
+TEST_P(GdiRectangleRule, CoversExactlyTheDocumentedPixels) {
     const RectangleCase& c = GetParam();
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(16, 16, bpp, kWhite);
@@ -53,7 +53,7 @@ TEST_P(RectangleRule, CoversExactlyTheDocumentedPixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, RectangleRule,
+    Boxes, GdiRectangleRule,
     testing::Values(
         // The pen's outline lies on the inner edge; right and bottom are excluded.
         RectangleCase{"pen", {2, 3, 8, 7}, false, {2, 3, 8, 7}, {3, 4, 7, 6}},
@@ -77,11 +77,11 @@ std::vector<std::string> Rows(const Canvas& canvas, COLORREF ink) {
     return rows;
 }
 
-class EllipseSizes : public testing::TestWithParam<std::pair<int, int>> {};
+class GdiEllipseSizes : public testing::TestWithParam<std::pair<int, int>> {};
 
 // A null-pen ellipse of box (l, t, l+w, t+h) fills the figure of (l, t, l+w-1, t+h-1): it must be
 // symmetric about that box's centre, lie inside it and touch all four of its sides.
-TEST_P(EllipseSizes, SymmetricAndInscribed) {
+TEST_P(GdiEllipseSizes, SymmetricAndInscribed) {
     const int w = GetParam().first, h = GetParam().second;
     const int l = 3, t = 2;
     Canvas canvas(w + 8, h + 8, 32, kWhite);
@@ -113,7 +113,7 @@ TEST_P(EllipseSizes, SymmetricAndInscribed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EvenAndOdd, EllipseSizes,
+INSTANTIATE_TEST_SUITE_P(EvenAndOdd, GdiEllipseSizes,
                          testing::Values(std::make_pair(2, 2), std::make_pair(3, 3), std::make_pair(4, 4),
                                          std::make_pair(5, 5), std::make_pair(6, 9), std::make_pair(9, 6),
                                          std::make_pair(11, 11), std::make_pair(16, 16), std::make_pair(17, 12),
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(EvenAndOdd, EllipseSizes,
 
 // A one-pixel pen outlines the inner edge of the box: outline and fill together are the
 // null-pen figure of a box one pixel larger, and the outline is the figure's border.
-TEST(Ellipse, PenOutlinesTheInnerEdgeOfTheBox) {
+TEST(GdiEllipse, PenOutlinesTheInnerEdgeOfTheBox) {
     for (int size : {5, 8, 13, 20}) {
         Canvas withPen(30, 30, 32, kWhite), withoutPen(30, 30, 32, kWhite);
         HPEN pen = CreatePen(PS_SOLID, 1, kBlue), nullPen = CreatePen(PS_NULL, 0, 0);
@@ -155,7 +155,7 @@ TEST(Ellipse, PenOutlinesTheInnerEdgeOfTheBox) {
 
 // The motion test's target: a disc, then a disc 3 pixels inside it in the band colour.
 // The ring left between them must be exactly 3 pixels wide on all four sides.
-TEST(Pie, MotionTargetRingIsEvenlyThreePixelsWide) {
+TEST(GdiPie, MotionTargetRingIsEvenlyThreePixelsWide) {
     for (int diameter : {240, 300, 384, 61}) {
         const int W = 100;
         Canvas canvas(2 * W + diameter, diameter, 32, kWhite);
@@ -194,7 +194,7 @@ TEST(Pie, MotionTargetRingIsEvenlyThreePixelsWide) {
     }
 }
 
-TEST(Pie, EqualRadialsDrawTheWholeEllipse) {
+TEST(GdiPie, EqualRadialsDrawTheWholeEllipse) {
     for (bool nullPen : {true, false}) {
         Canvas pie(40, 30, 32, kWhite), ellipse(40, 30, 32, kWhite);
         HPEN pen = nullPen ? CreatePen(PS_NULL, 0, 0) : CreatePen(PS_SOLID, 1, kBlue);
@@ -214,7 +214,7 @@ TEST(Pie, EqualRadialsDrawTheWholeEllipse) {
 
 // Counterclockwise from the radial through (20, 10) (east) to the one through (10, 0)
 // (north): the upper-right quarter of the disc.
-TEST(Pie, QuarterRunsCounterclockwiseBetweenTheRadials) {
+TEST(GdiPie, QuarterRunsCounterclockwiseBetweenTheRadials) {
     Canvas pie(20, 20, 32, kWhite), disc(20, 20, 32, kWhite);
     HPEN nullPen = CreatePen(PS_NULL, 0, 0);
     HBRUSH brush = CreateSolidBrush(kRed);
@@ -244,7 +244,7 @@ TEST(Pie, QuarterRunsCounterclockwiseBetweenTheRadials) {
 
 // The colour buttons: RoundRect with the default pen fills the button edge to edge with a
 // thin outline, and rounds the corners off.
-TEST(RoundRect, ColourButtonOutlineAndCorners) {
+TEST(GdiRoundRect, ColourButtonOutlineAndCorners) {
     Canvas canvas(23, 23, 32, kWhite);
     HBRUSH brush = CreateSolidBrush(kRed);
     HGDIOBJ previous = SelectObject(canvas.dc, brush);
@@ -269,7 +269,7 @@ TEST(RoundRect, ColourButtonOutlineAndCorners) {
         }
 }
 
-TEST(FillRect, FillsWithTheBrushRightAndBottomExcluded) {
+TEST(GdiFillRect, FillsWithTheBrushRightAndBottomExcluded) {
     Canvas canvas(10, 10, 16, kWhite);
     HBRUSH brush = CreateSolidBrush(kBlue);
     const RECT box{2, 3, 6, 8};

@@ -4,6 +4,10 @@
 #include <QFont>
 #include <QFontInfo>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "ShiftJis.h"
 #include "gdi_Canvas.h"
 
@@ -35,7 +39,7 @@ RECT InkBounds(const Canvas& canvas, COLORREF background) {
     return r;
 }
 
-TEST(ShiftJis, DecodesCodePage932IncludingTrailByte5C) {
+TEST(GdiShiftJis, DecodesCodePage932IncludingTrailByte5C) {
     // "ソ" is 0x83 0x5C: the trail byte is the backslash's; a lone 0x5C stays a backslash.
     EXPECT_EQ(platform::DecodeShiftJis("\x83\x5C", 2), QString::fromUtf8("ソ"));
     EXPECT_EQ(platform::DecodeShiftJis("\x5C", 1), QStringLiteral("\\"));
@@ -45,14 +49,14 @@ TEST(ShiftJis, DecodesCodePage932IncludingTrailByte5C) {
     EXPECT_EQ(platform::DecodeShiftJis("\x81\x60\x81\x7C", 4), QString::fromUtf8("\xEF\xBD\x9E\xEF\xBC\x8D"));
 }
 
-TEST(Fonts, MsNamesResolveToTheIpaFonts) {
+TEST(GdiFonts, MsNamesResolveToTheIpaFonts) {
     EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("ＭＳ ゴシック"))).family(), QStringLiteral("IPAGothic"));
     EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("ＭＳ Ｐゴシック"))).family(), QStringLiteral("IPAPGothic"));
 }
 
 // The overlay font: 16 pixels of cell at 96 dots per inch. The opaque background covers
 // exactly the cell: the text's advance by the cell height.
-TEST(TextOutA, OpaqueBackgroundCoversTheCell) {
+TEST(GdiTextOutA, OpaqueBackgroundCoversTheCell) {
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(200, 40, bpp, RGB(0, 0, 255));
         const int height = MulDiv(12, GetDeviceCaps(canvas.dc, LOGPIXELSY), 72);
@@ -78,7 +82,7 @@ TEST(TextOutA, OpaqueBackgroundCoversTheCell) {
 
 // Transparent text: ink in the text colour inside the cell, greyscale edges when
 // antialiased, only the two colours when not.
-TEST(TextOutA, TransparentInkStaysInTheCell) {
+TEST(GdiTextOutA, TransparentInkStaysInTheCell) {
     for (DWORD quality : {DWORD(ANTIALIASED_QUALITY), DWORD(NONANTIALIASED_QUALITY)})
         for (int bpp : {16, 32}) {
             Canvas canvas(160, 40, bpp, RGB(0, 0, 0));
@@ -111,7 +115,7 @@ TEST(TextOutA, TransparentInkStaysInTheCell) {
         }
 }
 
-TEST(TextOutA, EightBitsBlendIntoPaletteColours) {
+TEST(GdiTextOutA, EightBitsBlendIntoPaletteColours) {
     Canvas canvas(80, 24, 8, RGB(0, 0, 255));
     HFONT font = OverlayLikeFont(16);
     Selected f(canvas.dc, font);
@@ -125,7 +129,7 @@ TEST(TextOutA, EightBitsBlendIntoPaletteColours) {
 }
 
 // A positive height is the cell (ascent + descent); a negative one the character's em.
-TEST(TextOutA, HeightSignSelectsCellOrEm) {
+TEST(GdiTextOutA, HeightSignSelectsCellOrEm) {
     for (int height : {12, 16, 24, -16}) {
         Canvas canvas(100, 60, 32, RGB(0, 0, 255));
         HFONT font = OverlayLikeFont(height);
@@ -142,7 +146,7 @@ TEST(TextOutA, HeightSignSelectsCellOrEm) {
     }
 }
 
-TEST(TextOutA, LengthsAndClipping) {
+TEST(GdiTextOutA, LengthsAndClipping) {
     Canvas canvas(30, 10, 32, RGB(0, 0, 0));
     EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "", 0));
     EXPECT_FALSE(TextOutA(canvas.dc, 0, 0, "abc", -1));
@@ -158,6 +162,52 @@ TEST(TextOutA, LengthsAndClipping) {
     HFONT font = OverlayLikeFont(16, ANTIALIASED_QUALITY, kPGothicSjis);
     Selected f(canvas.dc, font);
     EXPECT_TRUE(TextOutA(canvas.dc, 25, 5, "\x83\x5C\x83\x5C", 4));
+}
+
+}  // namespace
+
+namespace {
+
+// Each test thread draws into its own surface at the same time as the others: the shared
+// handle registry and font cache must give every thread the picture one thread alone gets.
+void DrawOverlayLike(HDC dc, int seed) {
+    HFONT font = OverlayLikeFont(16);
+    HBRUSH brush = CreateSolidBrush(RGB(seed * 40, 0, 0));
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    Ellipse(dc, 2, 2, 40, 30);
+    SetTextColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    char text[] = "\x89\x9E\x93\x9A \x82\x4F\x82\x50";
+    text[sizeof text - 2] = static_cast<char>(0x4F + seed);  // a different digit per thread
+    TextOutA(dc, 3, 5, text, sizeof text - 1);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldBrush);
+    DeleteObject(font);
+    DeleteObject(brush);
+}
+
+TEST(GdiThreads, DrawingOnSeveralThreadsMatchesDrawingOnOne) {
+    constexpr int kThreads = 4;
+    std::vector<std::string> alone;
+    for (int t = 0; t < kThreads; ++t) {
+        Canvas canvas(100, 30, 16, RGB(0, 0, 0));
+        DrawOverlayLike(canvas.dc, t);
+        alone.push_back(canvas.picture(RGB(255, 255, 255)) + canvas.picture(RGB(t * 40, 0, 0)));
+    }
+    std::vector<std::string> mismatches(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                Canvas canvas(100, 30, 16, RGB(0, 0, 0));
+                DrawOverlayLike(canvas.dc, t);
+                if (canvas.picture(RGB(255, 255, 255)) + canvas.picture(RGB(t * 40, 0, 0)) != alone[t])
+                    mismatches[t] = "thread " + std::to_string(t) + " round " + std::to_string(round);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (const std::string& mismatch : mismatches) EXPECT_EQ(mismatch, "");
 }
 
 }  // namespace
