@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #define RCCONV_NO_MAIN
 #include "../tools/rcconv/RcConvert.cpp"
+
+#include "DialogTemplates.h"
 
 namespace {
 
@@ -91,9 +95,10 @@ TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
     const Expected expected[] = {
         // NOT takes the statement's default tab stop away.
         {"BUTTON", "押す", 100, 0x50002000, 0, 5, 6, 50, 14},
-        {"STATIC", "一行目\n二行目", -1, 0x50021201, 0, 0, 0, 10, 10},
+        // A static with a style of its own has no WS_GROUP, a combo box no WS_TABSTOP.
+        {"STATIC", "一行目\n二行目", -1, 0x50001201, 0, 0, 0, 10, 10},
         {"EDIT", "", 101, 0x50810000, 0, 1, 2, 3, 4},
-        {"COMBOBOX", "", 102, 0x50210003, 0, 1, 2, 3, 40},
+        {"COMBOBOX", "", 102, 0x50200003, 0, 1, 2, 3, 40},
         {"BUTTON", "", 103, 0x5001000B, 0x00020000, 7, 8, 9, 10},
         {"BUTTON", "c", 104, 0x58010003, 0, -1, 0, 10, 10},
     };
@@ -191,6 +196,119 @@ TEST_F(ConverterTest, ToolExitsWithAnErrorAndWritesNothingForABadScript) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(Path("out.cpp"))));
+}
+
+// A string as windres writes it back out: "..." or L"..." with \xHHHH code units.
+QString WindresText(const QString& quoted) {
+    bool wide = quoted.startsWith(QLatin1Char('L'));
+    QString body = quoted.mid(wide ? 2 : 1);
+    body.chop(1);
+    QString out;
+    for (int i = 0; i < body.size(); ++i) {
+        if (body[i] != QLatin1Char('\\') || i + 1 >= body.size()) {
+            out += body[i];
+            continue;
+        }
+        QChar e = body[++i];
+        if (e == QLatin1Char('x') && wide) {
+            out += QChar(body.mid(i + 1, 4).toUShort(nullptr, 16));
+            i += 4;
+        } else if (e == QLatin1Char('n')) {
+            out += QLatin1Char('\n');
+        } else if (e == QLatin1Char('r')) {
+            out += QLatin1Char('\r');
+        } else {
+            out += e;
+        }
+    }
+    return out;
+}
+
+// The Windows build compiles the same script with windres. Where windres is installed,
+// every template it makes must match ours: caption, font, style, and each control's
+// class, text, id, style and place.
+TEST(ConverterAgainstWindres, GivesTheSameTemplatesAsTheWindowsBuild) {
+    QString windres = QStandardPaths::findExecutable(QStringLiteral("x86_64-w64-mingw32-windres"));
+    if (windres.isEmpty()) windres = QStandardPaths::findExecutable(QStringLiteral("i686-w64-mingw32-windres"));
+    if (windres.isEmpty()) GTEST_SKIP() << "windres (mingw-w64) is not installed";
+    QProcess process;
+    process.start(windres, {QStringLiteral("-i"), QStringLiteral(QUORVALE_SOURCE_DIR "/resources/Quorvale.rc"),
+                            QStringLiteral("-O"), QStringLiteral("rc")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+
+    const QString text = QStringLiteral(R"re((L?"(?:[^"\\]|\\.)*"))re");
+    const QString number = QStringLiteral(R"re((-?\d+))re");
+    const QString hex = QStringLiteral(R"re((0x[0-9a-f]+))re");
+    const QString ex = QStringLiteral(R"re((?:, (0x[0-9a-f]+|\d+), \d+)?$)re");
+    const QRegularExpression header(QStringLiteral(R"re(^"(\w+)" DIALOG(EX)? .*, (\d+), (\d+)$)re"));
+    const QRegularExpression control(QStringLiteral(R"re(^\s+CONTROL )re") + text + ", " + number +
+                                     QStringLiteral(R"re(, "(\w+)", )re") + hex + ", " + number +
+                                     ", " + number + ", " + number + ", " + number + ex);
+    const QRegularExpression statement(QStringLiteral(R"re(^\s+([A-Z]+) (?:)re") + text + ", )?" +
+                                       number + ", " + number + ", " + number + ", " + number +
+                                       ", " + number + ", " + hex + ex);
+    const std::map<QString, const char*> classes = {
+        {"PUSHBUTTON", "BUTTON"}, {"DEFPUSHBUTTON", "BUTTON"}, {"AUTOCHECKBOX", "BUTTON"},
+        {"LTEXT", "STATIC"},      {"CTEXT", "STATIC"},         {"RTEXT", "STATIC"},
+        {"EDITTEXT", "EDIT"},     {"COMBOBOX", "COMBOBOX"}};
+
+    const platform::DialogTemplate* dialog = nullptr;
+    int index = 0, dialogs = 0;
+    auto finishDialog = [&] {
+        if (dialog != nullptr) EXPECT_EQ(index, dialog->itemCount) << dialog->name;
+        dialog = nullptr;
+    };
+    for (const QString& line : lines) {
+        QRegularExpressionMatch m;
+        if ((m = header.match(line)).hasMatch()) {
+            finishDialog();
+            dialog = platform::FindDialogTemplate(m.captured(1).toLatin1().constData());
+            ASSERT_NE(dialog, nullptr) << m.captured(1).toStdString();
+            ++dialogs;
+            index = 0;
+            EXPECT_EQ(dialog->extended, !m.captured(2).isEmpty());
+            EXPECT_EQ(m.captured(3).toInt(), dialog->cx);
+            EXPECT_EQ(m.captured(4).toInt(), dialog->cy);
+            continue;
+        }
+        if (dialog == nullptr) continue;
+        SCOPED_TRACE(line.toStdString());
+        if (line.startsWith(QStringLiteral("STYLE "))) {
+            EXPECT_EQ(line.mid(6).toUInt(nullptr, 16), dialog->style);
+        } else if (line.startsWith(QStringLiteral("CAPTION "))) {
+            EXPECT_EQ(WindresText(line.mid(8)), QString::fromUtf8(dialog->caption));
+        } else if (line.startsWith(QStringLiteral("FONT "))) {
+            QRegularExpressionMatch font = QRegularExpression(QStringLiteral("^FONT (\\d+), ") + text).match(line);
+            ASSERT_TRUE(font.hasMatch());
+            EXPECT_EQ(font.captured(1).toInt(), dialog->fontPointSize);
+            EXPECT_EQ(WindresText(font.captured(2)), QString::fromUtf8(dialog->fontFace));
+        } else if ((m = control.match(line)).hasMatch() || (m = statement.match(line)).hasMatch()) {
+            ASSERT_LT(index, dialog->itemCount);
+            const platform::DialogItemTemplate& item = dialog->items[index++];
+            bool isControl = line.trimmed().startsWith(QStringLiteral("CONTROL "));
+            QString className = isControl ? m.captured(3) : QString::fromLatin1(classes.at(m.captured(1)));
+            QString shown = isControl ? m.captured(1) : m.captured(2);
+            int id = m.captured(isControl ? 2 : 3).toInt();
+            DWORD style = m.captured(isControl ? 4 : 8).toUInt(nullptr, 16);
+            int first = isControl ? 5 : 4;
+            EXPECT_EQ(className, QString::fromLatin1(item.className));
+            EXPECT_EQ(shown.isEmpty() ? QString() : WindresText(shown), QString::fromUtf8(item.text));
+            EXPECT_EQ(id, item.id);
+            EXPECT_EQ(style, item.style);
+            EXPECT_EQ(m.captured(first).toInt(), item.x);
+            EXPECT_EQ(m.captured(first + 1).toInt(), item.y);
+            EXPECT_EQ(m.captured(first + 2).toInt(), item.cx);
+            EXPECT_EQ(m.captured(first + 3).toInt(), item.cy);
+            QString exStyle = m.captured(9);
+            EXPECT_EQ(exStyle.isEmpty() ? 0u : exStyle.toUInt(nullptr, 0), item.exStyle);
+        } else if (line.trimmed() == QStringLiteral("END")) {
+            finishDialog();
+        }
+    }
+    finishDialog();
+    EXPECT_EQ(dialogs, platform::kDialogTemplateCount);
 }
 
 }  // namespace

@@ -34,34 +34,36 @@ struct Expected {
     short x, y, cx, cy;
 };
 
+// Statics written with a style of their own lose the statement's WS_GROUP, as windres
+// compiles them.
 const Expected kMain[] = {
     {"BUTTON", 1000, "動きのなめらかさ", Child | TabStop, 8, 8, 75, 42},
     {"BUTTON", 1001, "低解像度の拡大品質とコントラスト能力", Child | TabStop | Multiline, 91, 8, 75, 42},
     {"COMBOBOX", 1002, "", Child | TabStop | VScroll | DropDownList, 33, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Group | Centre | CentreImage, 8, 58, 22, 12},
+    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 8, 58, 22, 12},
     {"COMBOBOX", 1003, "", Child | TabStop | VScroll | DropDownList, 116, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Group | Centre | CentreImage, 91, 58, 22, 12},
+    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 91, 58, 22, 12},
     {"BUTTON", 1004, "明るさ表現", Child | TabStop | Multiline, 174, 8, 76, 42},
     {"COMBOBOX", 1005, "", Child | TabStop | VScroll | DropDownList, 200, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Group | Centre | CentreImage, 174, 58, 22, 12},
-    {"STATIC", -1, "最大解像度で本来の表示を確認して下さい。", Child | Group | Centre | Sunken, 91, 139, 75, 20},
-    {"STATIC", -1, "色数", Child | Group | CentreImage, 8, 76, 22, 12},
-    {"STATIC", -1, "色数", Child | Group | CentreImage, 91, 76, 22, 12},
-    {"STATIC", -1, "３２ビット固定", Child | Group | Sunken, 116, 76, 50, 12},
-    {"STATIC", -1, "色数", Child | Group | CentreImage, 174, 76, 22, 12},
-    {"STATIC", -1, "３２ビット固定", Child | Group | Sunken, 200, 76, 50, 12},
+    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 174, 58, 22, 12},
+    {"STATIC", -1, "最大解像度で本来の表示を確認して下さい。", Child | Centre | Sunken, 91, 139, 75, 20},
+    {"STATIC", -1, "色数", Child | CentreImage, 8, 76, 22, 12},
+    {"STATIC", -1, "色数", Child | CentreImage, 91, 76, 22, 12},
+    {"STATIC", -1, "３２ビット固定", Child | Sunken, 116, 76, 50, 12},
+    {"STATIC", -1, "色数", Child | CentreImage, 174, 76, 22, 12},
+    {"STATIC", -1, "３２ビット固定", Child | Sunken, 200, 76, 50, 12},
     {"STATIC", -1,
      "このソフトウェアは液晶ディスプレイの欠点をねらい打ちしています。\n"
      "ショックを受けるかもしれません。覚悟の上で実行してください。",
-     Child | Group | Centre | Sunken, 8, 167, 242, 20},
-    {"STATIC", -1, "実行しない方が幸せかもしれません。", Child | Group | Centre | Sunken, 8, 139, 75, 20},
-    {"STATIC", -1, "おまけです。あまり重要ではありません。", Child | Group | Centre | Sunken, 174, 139, 75, 20},
+     Child | Centre | Sunken, 8, 167, 242, 20},
+    {"STATIC", -1, "実行しない方が幸せかもしれません。", Child | Centre | Sunken, 8, 139, 75, 20},
+    {"STATIC", -1, "おまけです。あまり重要ではありません。", Child | Centre | Sunken, 174, 139, 75, 20},
     {"BUTTON", 1006, "目的別テスト項目の再確認", Child | TabStop, 8, 192, 242, 12},
     {"COMBOBOX", 1007, "", Child | TabStop | VScroll | DropDownList, 33, 76, 50, 150},
     {"BUTTON", 1010, "円", Child | TabStop | OwnerDraw, 51, 95, 15, 15},
     {"BUTTON", 1011, "背", Child | TabStop | OwnerDraw, 51, 116, 15, 15},
-    {"STATIC", -1, "円色変更", Child | Group | Centre | CentreImage, 8, 95, 40, 17},
-    {"STATIC", -1, "背景色変更", Child | Group | Centre | CentreImage, 8, 114, 40, 17},
+    {"STATIC", -1, "円色変更", Child | Centre | CentreImage, 8, 95, 40, 17},
+    {"STATIC", -1, "背景色変更", Child | Centre | CentreImage, 8, 114, 40, 17},
     {"BUTTON", 1012, "元に戻す", Child | TabStop | Multiline, 69, 95, 14, 36},
 };
 

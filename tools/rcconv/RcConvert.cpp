@@ -537,23 +537,28 @@ private:
         return d;
     }
 
+    // A control statement's styles: those it has without a style argument, and those a
+    // given style is added to (statics lose WS_GROUP and combo boxes WS_TABSTOP then, as
+    // windres compiles them, so both builds get the same dialogs).
     struct ControlKind {
         const char* keyword;
         const char* className;
         uint32_t defaultStyle;
+        uint32_t baseStyle;
         bool hasText;
     };
 
     Control parseControl() {
+        const uint32_t tabStop = 0x00010000, group = 0x00020000, border = 0x00800000;
         static const ControlKind kinds[] = {
-            {"PUSHBUTTON", "BUTTON", 0x00010000 | 0x0000, true},     // WS_TABSTOP | BS_PUSHBUTTON
-            {"DEFPUSHBUTTON", "BUTTON", 0x00010000 | 0x0001, true},  // WS_TABSTOP | BS_DEFPUSHBUTTON
-            {"AUTOCHECKBOX", "BUTTON", 0x00010000 | 0x0003, true},   // WS_TABSTOP | BS_AUTOCHECKBOX
-            {"LTEXT", "STATIC", 0x00020000 | 0x0000, true},          // WS_GROUP | SS_LEFT
-            {"CTEXT", "STATIC", 0x00020000 | 0x0001, true},          // WS_GROUP | SS_CENTER
-            {"RTEXT", "STATIC", 0x00020000 | 0x0002, true},          // WS_GROUP | SS_RIGHT
-            {"EDITTEXT", "EDIT", 0x00010000 | 0x00800000, false},    // WS_TABSTOP | WS_BORDER
-            {"COMBOBOX", "COMBOBOX", 0x00010000 | 0x0001, false},    // WS_TABSTOP | CBS_SIMPLE
+            {"PUSHBUTTON", "BUTTON", tabStop | 0x0000, tabStop | 0x0000, true},     // BS_PUSHBUTTON
+            {"DEFPUSHBUTTON", "BUTTON", tabStop | 0x0001, tabStop | 0x0001, true},  // BS_DEFPUSHBUTTON
+            {"AUTOCHECKBOX", "BUTTON", tabStop | 0x0003, tabStop | 0x0003, true},   // BS_AUTOCHECKBOX
+            {"LTEXT", "STATIC", group | 0x0000, 0x0000, true},                      // SS_LEFT
+            {"CTEXT", "STATIC", group | 0x0001, 0x0001, true},                      // SS_CENTER
+            {"RTEXT", "STATIC", group | 0x0002, 0x0002, true},                      // SS_RIGHT
+            {"EDITTEXT", "EDIT", tabStop | border, tabStop | border, false},        // ES_LEFT
+            {"COMBOBOX", "COMBOBOX", tabStop | 0x0001, 0x0001, false},              // CBS_SIMPLE
         };
         const uint32_t childVisible = 0x40000000 | 0x10000000;  // WS_CHILD | WS_VISIBLE
         Token keyword = next();
@@ -584,7 +589,7 @@ private:
             c.style = childVisible | kind.defaultStyle;
             if (isPunctuation(",")) {
                 next();
-                c.style = parseStyle(c.style);
+                c.style = parseStyle(childVisible | kind.baseStyle);
                 if (isPunctuation(",")) next(), c.exStyle = parseStyle(0);
             }
             return c;
