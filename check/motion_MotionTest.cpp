@@ -24,7 +24,7 @@ using displaycheck::PressKey;
 using displaycheck::TakeQuitMessage;
 
 // Long enough that a step always polls the keys at least once.
-const DWORD kKeyFrameMs = 40;
+const DWORD kKeyFrameMs = 100;
 
 class MotionTestFrames : public testing::Test {
 protected:
@@ -148,7 +148,8 @@ TEST_F(MotionTestFrames, DownHasNoUpperLimit) {
 }
 
 TEST_F(MotionTestFrames, SpacePausesAndResumesAndEachRestartsTheMeasurement) {
-    FrameIntervalMs = kKeyFrameMs;
+    // Short enough that one frame after the resume stays below a tenth of a second.
+    FrameIntervalMs = 30;
     MotionTestStep(display());
     // Frames gathered before the pause must not count after it.
     RateMeter.FrameCount = 5;

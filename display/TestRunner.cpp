@@ -51,6 +51,7 @@ DWORD TestRun(HINSTANCE instance, const TestDescription& test) {
     if (test.prepare != NULL) test.prepare(display);
 
     MSG message;
+    std::memset(&message, 0, sizeof(message));
     for (;;) {
         if (test.waitForMessages) {
             GetMessageA(&message, NULL, 0, 0);
