@@ -81,7 +81,7 @@ TEST_P(GdiGoldenScene, MatchesTheGoldenImage) {
     Canvas canvas(160, 100, bpp, RGB(0, 0, 0));
     DrawScene(canvas.dc);
     // Glyph edges may shift slightly with another FreeType; nothing else may change.
-    testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_" + std::to_string(bpp), {kTextRegion}, 48);
+    testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_" + std::to_string(bpp), {kTextRegion}, 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, GdiGoldenScene, testing::Values(8, 16, 32));
@@ -93,7 +93,7 @@ TEST(GdiGolden, ReportsASinglePixelChange) {
     Canvas canvas(160, 100, 32, RGB(0, 0, 0));
     DrawScene(canvas.dc);
     canvas.buffer.setPixel(150, 90, canvas.buffer.valueFor(RGB(1, 2, 3)));
-    EXPECT_NONFATAL_FAILURE(testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_32", {kTextRegion}, 48),
+    EXPECT_NONFATAL_FAILURE(testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_32", {kTextRegion}, 32),
                             "in 1 pixel(s); first at (150, 90)");
 }
 

@@ -32,4 +32,25 @@ inline void ClippedSpan(PixelBuffer& buffer, int64_t y, int64_t x0, int64_t x1, 
     if (x0 < x1) buffer.fillSpan(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1), value);
 }
 
+// Fills rows [y0, y1) of column x, clipped to the buffer (vertical lines, stroke runs).
+inline void ClippedColumn(PixelBuffer& buffer, int64_t x, int64_t y0, int64_t y1, uint32_t value) {
+    if (x < 0 || x >= buffer.width()) return;
+    if (y0 < 0) y0 = 0;
+    if (y1 > buffer.height()) y1 = buffer.height();
+    if (y0 >= y1) return;
+    const int stride = buffer.stride();
+    uint8_t* p = buffer.row(static_cast<int>(y0)) + x * buffer.bytesPerPixel();
+    switch (buffer.bitsPerPixel()) {
+    case 32:
+        for (int64_t y = y0; y < y1; ++y, p += stride) *reinterpret_cast<uint32_t*>(p) = value;
+        break;
+    case 16:
+        for (int64_t y = y0; y < y1; ++y, p += stride) *reinterpret_cast<uint16_t*>(p) = static_cast<uint16_t>(value);
+        break;
+    default:
+        for (int64_t y = y0; y < y1; ++y, p += stride) *p = static_cast<uint8_t>(value);
+        break;
+    }
+}
+
 }  // namespace platform

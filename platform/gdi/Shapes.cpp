@@ -204,10 +204,7 @@ Box Normalised(int left, int top, int right, int bottom) {
 // Fills [b0, b1) of the minor axis at major position m, clipped.
 inline void StampRun(PixelBuffer& buffer, bool xMajor, int64_t m, int64_t b0, int64_t b1, uint32_t value) {
     if (xMajor) {
-        if (m < 0 || m >= buffer.width()) return;
-        b0 = std::max<int64_t>(b0, 0);
-        b1 = std::min<int64_t>(b1, buffer.height());
-        for (int64_t y = b0; y < b1; ++y) buffer.setPixel(static_cast<int>(m), static_cast<int>(y), value);
+        ClippedColumn(buffer, m, b0, b1, value);
     } else {
         ClippedSpan(buffer, m, b0, b1, value);
     }
@@ -253,8 +250,8 @@ void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t
         const int64_t lo = std::min(a, b), hi = std::max(a, b) + 1;
         if (xMajor) {
             ClippedSpan(buffer, n0, lo, hi, value);
-        } else if (n0 >= 0 && n0 < buffer.width()) {
-            for (int64_t y = lo; y < hi; ++y) buffer.setPixel(static_cast<int>(n0), static_cast<int>(y), value);
+        } else {
+            ClippedColumn(buffer, n0, lo, hi, value);
         }
         return;
     }
