@@ -161,8 +161,10 @@ TEST_F(DialogTest, EnterSendsTheDefaultPushButtonOrIdOk) {
     };
     // A check box has the focus: the first default push button; a push button with the focus
     // is the default itself; a dialog without a default push button gets IDOK.
+    // A multi-line edit without ES_WANTRETURN passes Enter on; one with it keeps Enter.
     for (Case c : {Case{"IDD_W1", 1005, 1008}, Case{"IDD_W1", 1015, 1015},
-                   Case{"IDD_MAINDIALOG", 1002, IDOK}, Case{"IDD_MAINDIALOG", 1006, 1006}}) {
+                   Case{"IDD_MAINDIALOG", 1002, IDOK}, Case{"IDD_MAINDIALOG", 1006, 1006},
+                   Case{"IDD_W2", 1009, 1015}, Case{"IDD_W2", 1011, 0}}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.focus));
         messages_.clear();
         Run(c.name, [&](HWND dialog) {
@@ -172,6 +174,10 @@ TEST_F(DialogTest, EnterSendsTheDefaultPushButtonOrIdOk) {
             PressKey(target, Qt::Key_Return);
             EndDialog(dialog, 0);
         });
+        if (c.expected == 0) {
+            EXPECT_TRUE(Commands().empty());
+            continue;
+        }
         ASSERT_EQ(Commands().size(), 1u);
         EXPECT_EQ(LOWORD(Commands()[0].wParam), c.expected);
     }

@@ -75,6 +75,7 @@ protected:
                 return;
             case Qt::Key_Return:
             case Qt::Key_Enter: {
+                if (FocusedWantsReturn()) return;  // a read-only one just keeps it
                 int id = DefaultId();
                 dialog_.Command(id, BN_CLICKED, HandleOf(dialog_.Control(id)));
                 return;
@@ -88,6 +89,17 @@ protected:
 private:
     static HWND HandleOf(const ControlWindow* control) {
         return control != nullptr ? control->handle : nullptr;
+    }
+
+    // A multi-line edit with ES_WANTRETURN takes Enter for itself.
+    bool FocusedWantsReturn() const {
+        const DWORD wants = dialogstyle::EsMultiLine | dialogstyle::EsWantReturn;
+        for (const auto& control : dialog_.controls) {
+            if (control->widget != nullptr && control->widget == focusWidget())
+                return std::strcmp(control->item->className, "EDIT") == 0 &&
+                       (control->item->style & wants) == wants;
+        }
+        return false;
     }
 
     // A focused push button is the default one; otherwise the template's default push
