@@ -36,20 +36,28 @@ bool Near(QRgb pixel, QRgb colour) {
 }
 
 // What one row of the motion test's band shows. With the default colours the band is
-// green with a red ring; before the first frame the canvas is black.
+// green with a red ring; before the first frame the canvas is black. An emulated mode of
+// another shape is shown with black bars at the sides.
 enum class Band { Black, Picture, Other };
 
 Band ClassifyBandRow(const QImage& shot, int y) {
-    int black = 0;
-    int picture = 0;
+    auto isPicture = [](QRgb pixel) { return Near(pixel, qRgb(0, 255, 0)) || Near(pixel, qRgb(255, 0, 0)); };
+    int first = -1;
+    int last = -1;
     for (int x = 0; x < shot.width(); ++x) {
         const QRgb pixel = shot.pixel(x, y);
-        if (Near(pixel, qRgb(0, 0, 0))) ++black;
-        else if (Near(pixel, qRgb(0, 255, 0)) || Near(pixel, qRgb(255, 0, 0))) ++picture;
+        if (isPicture(pixel)) {
+            if (first < 0) first = x;
+            last = x;
+        } else if (!Near(pixel, qRgb(0, 0, 0))) {
+            return Band::Other;
+        }
     }
-    if (black == shot.width()) return Band::Black;
-    if (picture == shot.width()) return Band::Picture;
-    return Band::Other;
+    if (first < 0) return Band::Black;
+    for (int x = first; x <= last; ++x) {
+        if (!isPicture(shot.pixel(x, y))) return Band::Other;
+    }
+    return Band::Picture;
 }
 
 class LauncherE2E : public E2ETest, public ::testing::WithParamInterface<StartBy> {};
