@@ -355,6 +355,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         platform::Place(*dialog, widget, ownerWidget);
         dialog->style |= WS_VISIBLE;
         widget->show();
+        // A new dialog comes to the front with the keyboard, as the system shows it.
+        widget->raise();
+        widget->activateWindow();
         if (dialogTemplate->style & platform::dialogstyle::DsCenter)
             platform::Place(*dialog, widget, ownerWidget);
         // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
