@@ -2,6 +2,10 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdlib>
 
 #include <string>
@@ -93,8 +97,15 @@ TEST(GdiGolden, ReportsASinglePixelChange) {
     Canvas canvas(160, 100, 32, RGB(0, 0, 0));
     DrawScene(canvas.dc);
     canvas.buffer.setPixel(150, 90, canvas.buffer.valueFor(RGB(1, 2, 3)));
+    // The report's images go to the current directory: keep them out of the build's.
+    QTemporaryDir scratch;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(scratch.path()));
     EXPECT_NONFATAL_FAILURE(testsupport::ExpectMatchesGolden(canvas.buffer, "gdi_scene_32", {kTextRegion}, 32),
                             "in 1 pixel(s); first at (150, 90)");
+    EXPECT_TRUE(QFile::exists(scratch.filePath("gdi_scene_32.actual.png")));
+    EXPECT_TRUE(QFile::exists(scratch.filePath("gdi_scene_32.diff.png")));
+    QDir::setCurrent(previous);
 }
 
 }  // namespace

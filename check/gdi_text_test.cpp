@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QFontInfo>
 
+#include <climits>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,20 @@ TEST(GdiTextOutA, HeightSignSelectsCellOrEm) {
             EXPECT_EQ(box.right - box.left, -height) << "one full-width character is one em";
             EXPECT_GE(box.bottom - box.top, -height);
         }
+    }
+}
+
+TEST(GdiTextOutA, ExtremeFontHeightsAndPositions) {
+    for (int height : {INT_MIN, -1, 0, 1, 3, 2000, INT_MAX}) {
+        Canvas canvas(64, 32, 8, RGB(0, 0, 0));
+        HFONT font = OverlayLikeFont(height);
+        ASSERT_NE(font, nullptr) << height;
+        {
+            Selected f(canvas.dc, font);
+            for (auto [x, y] : {std::pair{0, 0}, {-40, 10}, {INT_MIN, INT_MIN}, {INT_MAX, 5}, {50, INT_MAX}})
+                EXPECT_TRUE(TextOutA(canvas.dc, x, y, "\x93\x63\x83\x5C", 4)) << height;
+        }
+        EXPECT_TRUE(DeleteObject(font));
     }
 }
 
