@@ -113,6 +113,30 @@ TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizes) {
     EXPECT_EQ(1024, listed[1].width);
 }
 
+// A server that lists modes but refuses every real change.
+class RefusingModes final : public platform::ModeBackend {
+public:
+    std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}}; }
+    platform::HostMode Current() override { return {1024, 768, 60}; }
+    bool Set(int, int) override { return false; }
+    void Restore() override { ++restores; }
+    bool Emulated() const override { return false; }
+    int restores = 0;
+};
+
+TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
+    auto owned = std::make_unique<RefusingModes>();
+    RefusingModes* modes = owned.get();
+    platform::QtDisplayHost host(std::move(owned));
+    EXPECT_FALSE(host.SetMode(700, 500)) << "an unlisted size stays refused";
+    ASSERT_TRUE(host.SetMode(640, 480));
+    EXPECT_EQ(640, host.CurrentMode().width);
+    EXPECT_EQ(480, host.CurrentMode().height);
+    host.RestoreMode();
+    EXPECT_EQ(1024, host.CurrentMode().width);
+    EXPECT_GE(modes->restores, 1);
+}
+
 class QtDisplayHostTest : public ::testing::Test {
 protected:
     void SetUp() override {

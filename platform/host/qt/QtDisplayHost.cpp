@@ -6,7 +6,8 @@
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
-// aspect ratio kept and black bars around it.
+// aspect ratio kept and black bars around it. A real change that the server refuses for a
+// size it lists (XWayland) is shown that way too.
 //
 // Left out: screens other than the primary one, and mouse input (the tests use none).
 #include "QtDisplayHost.h"
@@ -217,15 +218,40 @@ QtDisplayHost::~QtDisplayHost() {
 
 std::vector<HostMode> QtDisplayHost::Modes() { return modes_->Modes(); }
 
-HostMode QtDisplayHost::CurrentMode() { return modes_->Current(); }
+HostMode QtDisplayHost::CurrentMode() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fallbackMode_.width > 0) return fallbackMode_;
+    }
+    return modes_->Current();
+}
 
 bool QtDisplayHost::SetMode(int width, int height) {
-    if (!modes_->Set(width, height)) return false;
-    if (!modes_->Emulated()) WaitForScreen(width, height);
-    return true;
+    if (modes_->Set(width, height)) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            fallbackMode_ = HostMode{0, 0, 0};
+        }
+        if (!modes_->Emulated()) WaitForScreen(width, height);
+        return true;
+    }
+    if (modes_->Emulated()) return false;
+    // The server refused a size it lists (XWayland does): show that mode scaled instead.
+    for (const HostMode& mode : modes_->Modes()) {
+        if (mode.width != width || mode.height != height) continue;
+        modes_->Restore();
+        std::lock_guard<std::mutex> lock(mutex_);
+        fallbackMode_ = mode;
+        return true;
+    }
+    return false;
 }
 
 void QtDisplayHost::RestoreMode() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fallbackMode_ = HostMode{0, 0, 0};
+    }
     const HostMode before = modes_->Current();
     modes_->Restore();
     const HostMode after = modes_->Current();

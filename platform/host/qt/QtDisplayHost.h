@@ -63,6 +63,7 @@ private:
     bool hasPending_ = false;
     bool flushQueued_ = false;
     bool sessionActive_ = false;
+    HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
     std::function<void()> onDeactivated_;
     std::atomic<int> framesShown_{0};
 };

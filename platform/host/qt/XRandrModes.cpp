@@ -210,6 +210,11 @@ XRandrState* OpenState() {
     };
     if (primary) output = usable(primary);
     for (int i = 0; !output && i < resources->noutput; ++i) output = usable(resources->outputs[i]);
+    // XWayland lists modes but cannot really change them: emulate there.
+    if (output && output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0) {
+        XRRFreeOutputInfo(output);
+        output = nullptr;
+    }
     if (!output) {
         XRRFreeScreenResources(resources);
         return fail();
