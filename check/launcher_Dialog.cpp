@@ -101,12 +101,19 @@ TEST_F(LauncherTest, WithoutAUsableSizeTheListsAreEmptyAndTheButtonsDoNothing) {
     EXPECT_EQ(MotionBitsPerPixel, 7);
 }
 
-TEST_F(LauncherTest, AListWithoutSelectionLeavesItsTestUnstarted) {
+TEST_F(LauncherTest, ASelectionOutsideTheModeListLeavesItsTestUnstarted) {
     TestWidth = 111;
     RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+        // No selection at all.
         SendDlgItemMessageA(dialog, 1003, CB_SETCURSEL, WPARAM(-1), 0);
         ASSERT_EQ(Selection(dialog, 1003), CB_ERR);
         SendMessageA(dialog, WM_COMMAND, 1001, 0);
+        // An entry past the end of the mode list.
+        SendDlgItemMessageA(dialog, 1005, CB_INSERTSTRING, WPARAM(ModeCount),
+                            reinterpret_cast<LPARAM>("9999 x 9999"));
+        SendDlgItemMessageA(dialog, 1005, CB_SETCURSEL, WPARAM(ModeCount), 0);
+        ASSERT_EQ(Selection(dialog, 1005), LRESULT(ModeCount));
+        SendMessageA(dialog, WM_COMMAND, 1004, 0);
         EXPECT_FALSE(WaitUntil([] { return testsupport::CurrentVirtualHost().ExclusiveShown(); }, 500));
         Close(dialog);
     });
