@@ -91,13 +91,10 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
     switch (GetParam()) {
         case StartBy::ReturnKey: X().TapKey(XK_Return); break;
         case StartBy::SpaceKey: X().TapKey(XK_space); break;
-        case StartBy::MouseClick: {
-            const double unitX = launcher->geometry.width / kLauncherWidthDu;
-            const double unitY = launcher->geometry.height / kLauncherHeightDu;
-            X().Click(launcher->geometry.x + static_cast<int>(kMotionButtonCentreXDu * unitX),
-                      launcher->geometry.y + static_cast<int>(kMotionButtonCentreYDu * unitY));
+        case StartBy::MouseClick:
+            ClickDialogPoint(*launcher, kLauncherWidthDu, kLauncherHeightDu, kMotionButtonCentreXDu,
+                             kMotionButtonCentreYDu);
             break;
-        }
     }
 
     const std::optional<TopLevel> canvas = WaitForFullScreen(chosen);

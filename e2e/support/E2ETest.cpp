@@ -136,6 +136,12 @@ bool E2ETest::WaitUntilPainted(const TopLevel& window, int timeoutMs) {
         timeoutMs);
 }
 
+void E2ETest::ClickDialogPoint(const TopLevel& dialog, double widthDu, double heightDu, double xDu, double yDu) {
+    const double unitX = dialog.geometry.width / widthDu;
+    const double unitY = dialog.geometry.height / heightDu;
+    x_->Click(dialog.geometry.x + static_cast<int>(xDu * unitX), dialog.geometry.y + static_cast<int>(yDu * unitY));
+}
+
 QImage E2ETest::SaveScreenshot(const std::string& name) {
     QImage shot = x_->Screenshot();
     const std::string path = artifacts_ + "/" + name + ".png";

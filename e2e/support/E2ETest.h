@@ -41,6 +41,10 @@ protected:
     // Waits until the window's area of the screen shows something other than one colour.
     bool WaitUntilPainted(const TopLevel& window, int timeoutMs = 30000);
 
+    // Clicks the point (xDu, yDu), in dialog units, of a dialog whose template measures
+    // widthDu x heightDu: the window's pixels per dialog unit follow from its size.
+    void ClickDialogPoint(const TopLevel& dialog, double widthDu, double heightDu, double xDu, double yDu);
+
     // Screenshot saved as NAME.png in this test's artifact directory.
     QImage SaveScreenshot(const std::string& name);
 
