@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
@@ -157,7 +158,8 @@ public:
             painter.scale(1 / ratio, 1 / ratio);
             const QSize device(qRound(width() * ratio), qRound(height() * ratio));
             const QRect target = Fit(frame_.size(), device);
-            if (target != QRect(QPoint(0, 0), device)) painter.fillRect(QRect(QPoint(0, 0), device), Qt::black);
+            if (frame_.isNull() || target != QRect(QPoint(0, 0), device))
+                painter.fillRect(QRect(QPoint(0, 0), device), Qt::black);
             if (!frame_.isNull()) painter.drawImage(target, frame_);
         }
         backingStore_.endPaint();
@@ -267,6 +269,9 @@ void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated)
     }
     OnGuiThread([this] {
         EnsureWindow();
+        // The window that had the keyboard before gets it back when the session ends.
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && focus != window_) previousFocus_ = focus;
         PlaceWindow();
     });
 }
@@ -285,6 +290,8 @@ void QtDisplayHost::HideExclusive() {
             window_->hide();
             window_->ClearFrame();
         }
+        if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->requestActivate();
+        previousFocus_ = nullptr;
     });
 }
 

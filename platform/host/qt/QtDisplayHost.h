@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
+#include <QWindow>
 #include <QSize>
 #include <atomic>
 #include <condition_variable>
@@ -15,7 +17,6 @@
 #include "ModeBackend.h"
 
 class QObject;
-class QWindow;
 
 namespace platform {
 
@@ -54,6 +55,7 @@ private:
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only
+    QPointer<QWindow> previousFocus_;    // GUI thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
