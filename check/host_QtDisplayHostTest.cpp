@@ -255,6 +255,13 @@ TEST_F(QtDisplayHostTest, KeysOnTheExclusiveWindowReachTheKeyState) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
     EXPECT_EQ(0, GetAsyncKeyState(VK_ESCAPE));
+
+    // A key still held when the window goes away does not stay down for good.
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &space);
+    EXPECT_TRUE(GetAsyncKeyState(VK_SPACE) & 0x8000);
+    host->HideExclusive();
+    EXPECT_FALSE(GetAsyncKeyState(VK_SPACE) & 0x8000);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "Platform.h"
 #include "WindowObjects.h"
@@ -174,13 +175,31 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override {
         // Auto-repeat presses count as presses, as the system's keyboard repeat does.
-        if (const int key = VirtualKeyForQtKey(event->key())) KeyInput(key, true);
+        if (const int key = VirtualKeyForQtKey(event->key())) {
+            held_.insert(key);
+            KeyInput(key, true);
+        }
     }
     void keyReleaseEvent(QKeyEvent* event) override {
         // Qt reports auto-repeat as release/press pairs; the system sends no key-up then.
         if (event->isAutoRepeat()) return;
-        if (const int key = VirtualKeyForQtKey(event->key())) KeyInput(key, false);
+        if (const int key = VirtualKeyForQtKey(event->key())) {
+            held_.erase(key);
+            KeyInput(key, false);
+        }
     }
+    void focusOutEvent(QFocusEvent*) override { ReleaseHeldKeys(); }
+
+public:
+    // Releases that happen after the window lost the keyboard never reach us; the keys
+    // would otherwise stay down for good.
+    void ReleaseHeldKeys() {
+        const std::set<int> held = std::move(held_);
+        held_.clear();
+        for (int key : held) KeyInput(key, false);
+    }
+
+protected:
 private:
     // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
@@ -192,6 +211,7 @@ private:
 
     QBackingStore backingStore_;
     QImage frame_;
+    std::set<int> held_;  // virtual keys pressed on this window and not yet released
 };
 
 // ------------------------------------------------------------------ the host
@@ -287,6 +307,7 @@ void QtDisplayHost::HideExclusive() {
     OnGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
         if (window_) {
+            window_->ReleaseHeldKeys();
             window_->hide();
             window_->ClearFrame();
         }
