@@ -234,6 +234,26 @@ TEST_F(TestRunner, SwitchingAwayEndsTheRun) {
     }
 }
 
+TEST_F(TestRunner, ScalingTestStepsOnlyWhenAMessageArrives) {
+    CountingHost& host = InstallHost(0);
+    TestThread thread(RunScalingTest);
+    WakeWithAKeyMessage();
+    ASSERT_TRUE(WaitForFrames(host, 1));
+    // Once the messages that arrived have been handled, nothing more is presented.
+    int settled = host.FramesPresented();
+    for (int i = 0; i < 50; i++) {
+        std::this_thread::sleep_for(100ms);
+        if (host.FramesPresented() == settled) break;
+        settled = host.FramesPresented();
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(host.FramesPresented(), settled);
+    // Each key message brings one step, and the Escape press is acted on at its message.
+    displaycheck::PressKey(VK_ESCAPE);
+    EXPECT_TRUE(thread.WaitFinished(20s));
+    EXPECT_GT(host.FramesPresented(), settled);
+}
+
 TEST_F(TestRunner, MotionRunMeasuresOneSleep) {
     CountingHost& host = InstallHost(0);
     MotionBitsPerPixel = 32;
