@@ -62,15 +62,16 @@ TEST_F(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     // A moment later the ring stands somewhere else. (It bounces, so one later picture
     // may by chance show it at the same place again: look a few times.)
     QImage later;
+    const std::pair<int, int> firstColumns = *firstRing;
     std::optional<std::pair<int, int>> laterRing;
     const bool moved = WaitUntil([&] {
         SleepMs(150);
         later = X().Screenshot();
         laterRing = RingColumns(*canvas, later, row);
-        return laterRing.has_value() && *laterRing != *firstRing;
+        return laterRing.has_value() && *laterRing != firstColumns;
     }, 10000);
     SaveImage(later, "moving-2");
-    EXPECT_TRUE(moved) << "the ring stood at columns " << firstRing->first << "…" << firstRing->second
+    EXPECT_TRUE(moved) << "the ring stood at columns " << firstColumns.first << "…" << firstColumns.second
                        << " in every screenshot for 10 s (see moving-1.png, moving-2.png)";
 
     // Space pauses: the same picture is presented again and again.
