@@ -1,0 +1,201 @@
+#include "ModeRunSupport.h"
+
+// Qt first: Xlib's macros break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace e2e {
+
+const char* Describe(MonitorTest test) {
+    switch (test) {
+        case MonitorTest::Motion: return "Motion";
+        case MonitorTest::Scaling: return "Scaling";
+        case MonitorTest::Brightness: return "Brightness";
+    }
+    return "Unknown";
+}
+
+namespace {
+
+// The launcher's tab stops in order: motion button, scaling button, motion list,
+// scaling list, brightness button, brightness list, then the rest.
+struct TestStops {
+    int button;
+    int list;
+};
+
+TestStops StopsOf(MonitorTest test) {
+    switch (test) {
+        case MonitorTest::Motion: return {0, 2};
+        case MonitorTest::Scaling: return {1, 3};
+        case MonitorTest::Brightness: return {4, 5};
+    }
+    return {0, 2};
+}
+
+bool NearColour(QRgb pixel, int r, int g, int b, int tolerance = 24) {
+    return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+           std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+bool Yellow(QRgb pixel) { return qRed(pixel) >= 200 && qGreen(pixel) >= 200 && qBlue(pixel) <= 80; }
+
+}  // namespace
+
+void KeyEvent(XSession& x, unsigned long keysym, bool down) {
+    XTestFakeKeyEvent(x.Raw(), XKeysymToKeycode(x.Raw(), keysym), down ? True : False, CurrentTime);
+}
+
+void Flush(XSession& x) { XSync(x.Raw(), False); }
+
+void TapChord(XSession& x, unsigned long modifier, unsigned long keysym) {
+    KeyEvent(x, modifier, true);
+    Flush(x);
+    SleepMs(20);
+    KeyEvent(x, keysym, true);
+    Flush(x);
+    SleepMs(40);
+    KeyEvent(x, keysym, false);
+    Flush(x);
+    SleepMs(20);
+    KeyEvent(x, modifier, false);
+    Flush(x);
+}
+
+void LauncherKeys::FocusStop(int stop) {
+    while (focus_ < stop) {
+        x_.TapKey(XK_Tab);
+        ++focus_;
+        SleepMs(60);
+    }
+    while (focus_ > stop) {
+        TapChord(x_, XK_Shift_L, XK_Tab);
+        --focus_;
+        SleepMs(60);
+    }
+}
+
+void LauncherKeys::StartAt(MonitorTest test, int index) {
+    const TestStops stops = StopsOf(test);
+    FocusStop(stops.list);
+    x_.TapKey(XK_Home);
+    for (int i = 0; i < index; ++i) {
+        SleepMs(30);
+        x_.TapKey(XK_Down);
+    }
+    SleepMs(100);
+    Start(test);
+}
+
+void LauncherKeys::Start(MonitorTest test) {
+    FocusStop(StopsOf(test).button);
+    SleepMs(100);
+    x_.TapKey(XK_Return);
+}
+
+ForeignWindow::ForeignWindow(XSession& x) : x_(x) {
+    Display* display = x_.Raw();
+    const int screen = DefaultScreen(display);
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 200, 150, 0,
+                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, window_, "another application");
+    XMapRaised(display, window_);
+    XSync(display, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    XDestroyWindow(x_.Raw(), window_);
+    XSync(x_.Raw(), False);
+}
+
+void ForeignWindow::TakeFocus() {
+    Display* display = x_.Raw();
+    XRaiseWindow(display, window_);
+    XSetInputFocus(display, window_, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+std::string CheckOneDotLines(const QImage& shot, int canvasHeight) {
+    std::ostringstream problems;
+    const int top = (canvasHeight / 3) * 2 + 45;
+    if (shot.height() <= top + 20 || shot.width() < 260) return "screenshot too small for the one-dot lines";
+    for (int y = top - 1; y <= top + 19; ++y) {
+        const bool line = y >= top && (y - top) % 3 == 0;
+        int yellow = 0;
+        for (int x = 10; x <= 249; ++x) yellow += Yellow(shot.pixel(x, y)) ? 1 : 0;
+        if (line && yellow != 240) {
+            problems << "row " << y << " should be a one-dot yellow line over x 10..249 but has " << yellow
+                     << " yellow pixels; ";
+        } else if (!line && yellow != 0) {
+            problems << "row " << y << " should be blank between the lines but has " << yellow
+                     << " yellow pixels; ";
+        }
+    }
+    // The lines end at x 249: the pen leaves out the end point.
+    if (Yellow(shot.pixel(250, top)) || Yellow(shot.pixel(9, top)))
+        problems << "line at row " << top << " reaches past x 10..249; ";
+    return problems.str();
+}
+
+std::string CheckTestPicture(MonitorTest test, const QImage& shot) {
+    const int w = shot.width();
+    const int h = shot.height();
+    if (w < 640 || h < 480) return "screenshot smaller than 640 x 480";
+    std::ostringstream problems;
+    switch (test) {
+        case MonitorTest::Motion: {
+            // The band across the middle: green background (the default) over the rows
+            // H/4 ... 3H/4, black above and below.
+            const int row = h / 4 + h / 8;
+            int green = 0;
+            for (int x = 0; x < w; ++x) green += NearColour(shot.pixel(x, row), 0, 255, 0) ? 1 : 0;
+            if (green < w / 4) problems << "row " << row << " shows " << green << " green pixels of the band; ";
+            if (!NearColour(shot.pixel(w / 2, 2), 0, 0, 0)) problems << "top edge not black; ";
+            if (!NearColour(shot.pixel(w / 2, h - 3), 0, 0, 0)) problems << "bottom edge not black; ";
+            break;
+        }
+        case MonitorTest::Scaling:
+            problems << CheckOneDotLines(shot, h);
+            // Green ramp in the middle third rises to the right.
+            if (qGreen(shot.pixel(w - 3, h / 2)) < 200) problems << "green ramp's right end is not bright; ";
+            break;
+        case MonitorTest::Brightness: {
+            // The four quadrants at their corners: black, red, blue, magenta.
+            struct Corner {
+                int x, y, r, g, b;
+            } corners[] = {{2, 2, 0, 0, 0}, {w - 3, 2, 245, 0, 0}, {2, h - 3, 0, 0, 245}, {w - 3, h - 3, 245, 0, 245}};
+            for (const Corner& c : corners) {
+                const QRgb p = shot.pixel(c.x, c.y);
+                if (!NearColour(p, c.r, c.g, c.b, 6))
+                    problems << "corner (" << c.x << "," << c.y << ") is " << qRed(p) << "," << qGreen(p) << ","
+                             << qBlue(p) << " instead of " << c.r << "," << c.g << "," << c.b << "; ";
+            }
+            break;
+        }
+    }
+    return problems.str();
+}
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (previous_) setenv(name_.c_str(), previous_->c_str(), 1);
+    else unsetenv(name_.c_str());
+}
+
+int IndexOf(const std::vector<ModeSize>& list, const ModeSize& size) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == size) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace e2e
