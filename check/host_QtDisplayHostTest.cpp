@@ -3,6 +3,7 @@
 // the loss of activation, and the emulated mode list.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -233,6 +234,19 @@ TEST_F(QtDisplayHostTest, LosingActivationIsReportedOnceAndHidingIsNotALoss) {
     ProcessUntil([&] { return other.isActive(); });
     QCoreApplication::processEvents();
     EXPECT_EQ(0, laterLosses);
+}
+
+TEST_F(QtDisplayHostTest, AClosingRequestEndsTheSessionButKeepsTheWindow) {
+    int losses = 0;
+    ShowAndWaitForActivation([&] { ++losses; });
+    QCloseEvent close;
+    QCoreApplication::sendEvent(host->Window(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(1, losses);
+    EXPECT_TRUE(host->Window()->isVisible());
+    QCloseEvent again;
+    QCoreApplication::sendEvent(host->Window(), &again);
+    EXPECT_EQ(1, losses) << "reported once";
 }
 
 TEST_F(QtDisplayHostTest, KeysOnTheExclusiveWindowReachTheKeyState) {

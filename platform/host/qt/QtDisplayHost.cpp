@@ -13,6 +13,7 @@
 #include "QtDisplayHost.h"
 
 #include <QBackingStore>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QExposeEvent>
@@ -189,8 +190,16 @@ protected:
         }
     }
     void focusOutEvent(QFocusEvent*) override { ReleaseHeldKeys(); }
+    // A window manager's close button ends the session like switching away does; the
+    // window itself stays until the DirectDraw object lets it go.
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (onCloseRequested) onCloseRequested();
+    }
 
 public:
+    std::function<void()> onCloseRequested;
+
     // Releases that happen after the window lost the keyboard never reach us; the keys
     // would otherwise stay down for good.
     void ReleaseHeldKeys() {
@@ -349,6 +358,7 @@ void QtDisplayHost::OnGuiThread(std::function<void()> task) {
 void QtDisplayHost::EnsureWindow() {
     if (window_) return;
     window_ = new ExclusiveWindow();
+    window_->onCloseRequested = [this] { Deactivated(); };
     QObject::connect(window_, &QWindow::activeChanged, context_,
                      [this] { ActiveChanged(window_->isActive()); });
 }
@@ -389,6 +399,10 @@ void QtDisplayHost::ActiveChanged(bool active) {
         return;
     }
     if (!hadActivation_ || window_->isActive()) return;
+    Deactivated();
+}
+
+void QtDisplayHost::Deactivated() {
     std::function<void()> callback;
     {
         std::lock_guard<std::mutex> lock(mutex_);

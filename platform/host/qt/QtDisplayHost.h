@@ -48,6 +48,7 @@ private:
     void PlaceWindow();
     void FlushFrame();
     void ActiveChanged(bool active);
+    void Deactivated();  // reports the end of the session once
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
 
