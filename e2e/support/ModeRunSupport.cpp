@@ -53,6 +53,56 @@ void KeyEvent(XSession& x, unsigned long keysym, bool down) {
 
 void Flush(XSession& x) { XSync(x.Raw(), False); }
 
+void SendKeyTo(XSession& x, WindowId window, unsigned long keysym) {
+    Display* display = x.Raw();
+    for (const bool press : {true, false}) {
+        XEvent event{};
+        event.xkey.type = press ? KeyPress : KeyRelease;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.x = event.xkey.y = 1;
+        event.xkey.x_root = event.xkey.y_root = 1;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(display, keysym);
+        XSendEvent(display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+        XSync(display, False);
+        SleepMs(40);
+    }
+}
+
+void SendClickTo(XSession& x, WindowId window, int windowX, int windowY) {
+    Display* display = x.Raw();
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), windowX, windowY, &rootX, &rootY, &child);
+    for (const bool press : {true, false}) {
+        XEvent event{};
+        event.xbutton.type = press ? ButtonPress : ButtonRelease;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.x = windowX;
+        event.xbutton.y = windowY;
+        event.xbutton.x_root = rootX;
+        event.xbutton.y_root = rootY;
+        event.xbutton.state = press ? 0 : Button1Mask;
+        event.xbutton.button = Button1;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync(display, False);
+        SleepMs(60);
+    }
+}
+
+void GiveFocus(XSession& x, WindowId window) {
+    XSetInputFocus(x.Raw(), window, RevertToParent, CurrentTime);
+    XSync(x.Raw(), False);
+}
+
 void TapChord(XSession& x, unsigned long modifier, unsigned long keysym) {
     KeyEvent(x, modifier, true);
     Flush(x);

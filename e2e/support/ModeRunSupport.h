@@ -46,6 +46,15 @@ void KeyEvent(XSession& x, unsigned long keysym, bool down);
 // A key pressed while a modifier is held (Shift+Tab).
 void TapChord(XSession& x, unsigned long modifier, unsigned long keysym);
 void Flush(XSession& x);
+// A key press and release sent straight to one window (XSendEvent): the window's focused
+// control gets them without the window becoming active.
+void SendKeyTo(XSession& x, WindowId window, unsigned long keysym);
+// A left click sent straight to one window at a point of it (XSendEvent). Qt delivers keys
+// to the window that has its focus whatever window the event names, but a click reaches
+// the window it is sent to, even under another application's window.
+void SendClickTo(XSession& x, WindowId window, int windowX, int windowY);
+// Gives the keyboard focus to a window, as a click on it under a window manager would.
+void GiveFocus(XSession& x, WindowId window);
 
 // A plain top-level window of the test itself, mapped and given the keyboard focus: to
 // the program, the user switched to another application.
