@@ -1,6 +1,7 @@
 // Emulated display modes, for hosts where a real change is impossible (Wayland, a server
 // with one fixed mode) or not wanted (QUORVALE_DISPLAY=virtual): every listed size is
 // accepted at once and the exclusive window scales the canvas onto the unchanged screen.
+// Left out: refresh rates (every emulated size reports 60 Hz).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

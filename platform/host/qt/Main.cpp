@@ -2,6 +2,7 @@
 // the program's entry on the GUI thread as the system would (the module instance handle;
 // previous instance, command line and show flag unused), then exits with its result.
 // The same executable started as the display guardian runs only the guardian.
+// Left out: command-line arguments (the program takes none; Qt's own are still honoured).
 #include <QApplication>
 
 #include "DisplayHost.h"
