@@ -241,6 +241,17 @@ ScopedEnvironment::~ScopedEnvironment() {
     else unsetenv(name_.c_str());
 }
 
+bool ExclusiveWindowShown(XSession& x, long pid) {
+    const ModeSize screen = x.ScreenSize();
+    for (const TopLevel& top : x.TopLevels()) {
+        if (top.viewable && top.pid == pid && top.title == "Quorvale" && top.geometry.x <= 0 && top.geometry.y <= 0 &&
+            top.geometry.x + top.geometry.width >= screen.width &&
+            top.geometry.y + top.geometry.height >= screen.height)
+            return true;
+    }
+    return false;
+}
+
 int IndexOf(const std::vector<ModeSize>& list, const ModeSize& size) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i] == size) return static_cast<int>(i);

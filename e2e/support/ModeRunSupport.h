@@ -93,6 +93,11 @@ private:
     std::optional<std::string> previous_;
 };
 
+// Whether a window of the process titled "Quorvale" (the test's full-screen window)
+// covers the screen. Unlike E2ETest::FullScreenShown it ignores a launcher that is larger
+// than the screen, as at a scale factor of 2 on a 1024 x 768 desktop.
+bool ExclusiveWindowShown(XSession& x, long pid);
+
 // The index of size in list, or -1.
 int IndexOf(const std::vector<ModeSize>& list, const ModeSize& size);
 
