@@ -82,4 +82,19 @@ TEST_F(MotionGolden, OverlayWithAKnownFigure) {
     testsupport::ExpectMatchesGolden(frame, "motion_overlay_640x480_32", text, kTextTolerance);
 }
 
+TEST_F(MotionGolden, OverlayBelowOneFramePerSecondShowsTheAveragePeriod) {
+    Open(640, 480, 32);
+    MotionTestStep(opened->display);
+    // 1000 frames in 1500.25 seconds: no whole frame a second, an average of 1500 ms,
+    // a figure 1000 / frames-per-second could never give.
+    RateMeter.FrameCount = 999;
+    RateMeter.AccumulatedTicks = 0;
+    RateMeter.LastTicks = GlobalTimer.Elapsed() - GlobalTimer.Frequency() * 1500 - GlobalTimer.Frequency() / 4;
+    UpdateRateOverlay(&opened->display);
+    ASSERT_EQ(RateMeter.FramesPerSecond, 0);
+    platform::PixelBuffer frame = displaycheck::PresentedFrame(opened->display);
+    const std::vector<RECT> text = {{0, 5, 640, 85}, {0, 430, 640, 470}};
+    testsupport::ExpectMatchesGolden(frame, "motion_overlay_zero_rate_640x480_32", text, kTextTolerance);
+}
+
 }  // namespace
