@@ -14,10 +14,13 @@ HINSTANCE DialogInstance(HWND dialog)
 }
 
 // The test runs on a thread of its own; the launcher neither keeps nor waits for it.
+// The handle is closed at once, so each start does not leave one behind.
 void StartTestThread(HWND dialog, LPTHREAD_START_ROUTINE entry)
 {
     DWORD threadId;
-    CreateThread(NULL, 0, entry, (LPVOID)DialogInstance(dialog), 0, &threadId);
+    HANDLE thread = CreateThread(NULL, 0, entry, (LPVOID)DialogInstance(dialog), 0, &threadId);
+    if (thread != NULL)
+        CloseHandle(thread);
 }
 
 void FillDepthCombo(HWND dialog)

@@ -24,7 +24,7 @@ configure_and_build() {
 asan() {
   echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
   configure_and_build "$ROOT/build-asan" -DQUORVALE_SANITIZE=address,undefined
-  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$ROOT/build-asan" -LE e2e -j"$JOBS" --output-on-failure --timeout 900
+  ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$ROOT/build-asan" -L unit -j"$JOBS" --output-on-failure --timeout 900
 }
 
 tsan() {
@@ -33,7 +33,7 @@ tsan() {
   # The tests whose code runs on several threads: message queues and keys, the test
   # runner and the three tests on their own threads, DirectDraw's exclusive mode.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/fuzz/tsan.supp" \
-    ctest --test-dir "$ROOT/build-tsan" -LE e2e -j"$JOBS" --output-on-failure --timeout 900 \
+    ctest --test-dir "$ROOT/build-tsan" -L unit -j"$JOBS" --output-on-failure --timeout 900 \
     -R 'MessageQueues|Keyboard|Windows\.|Runner|Motion|Scaling|Brightness|DirectDraw|FullScreen'
 }
 
