@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,10 @@ bool ProgramUnderTest::Start() {
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         setpgid(0, 0);
+        // Should the test binary itself be killed (a ctest timeout), the program goes
+        // with it; its own process group would otherwise keep it alive on the server.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1) _exit(125);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, STDOUT_FILENO);
