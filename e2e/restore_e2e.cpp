@@ -1,6 +1,7 @@
 // The desktop's mode comes back however a run ends: Escape, switching to another window
 // (the surfaces are lost and the run ends), closing the launcher during a run, SIGINT,
-// SIGTERM, a crash (SIGSEGV, SIGABRT) and kill -9 (the guardian process restores it).
+// SIGTERM, a crash (SIGSEGV, SIGABRT), kill -9 (the guardian process restores it), and
+// Ctrl+C or a closed terminal, whose signal reaches the guardian too.
 // A second test pressed while one holds the exclusive mode never leaves a wrong mode.
 #include <X11/keysym.h>
 #include <dirent.h>
@@ -17,7 +18,14 @@
 namespace e2e {
 namespace {
 
-enum class Ending { Escape, SwitchToOtherApp, SwitchToLauncher, CloseLauncher, Sigint, Sigterm, Sigsegv, Sigabrt, Sigkill };
+enum class Ending {
+    Escape,
+    SwitchToOtherApp,
+    SwitchToLauncher,
+    CloseLauncher,
+    Signal,       // to the program alone
+    GroupSignal,  // to its whole process group, as Ctrl+C or a closed terminal does
+};
 
 struct EndingCase {
     Ending ending;
@@ -118,7 +126,8 @@ TEST_P(RestoreE2E, TheDesktopModeComesBack) {
             programKeepsRunning = true;
             break;
         case Ending::CloseLauncher: X().RequestClose(launcher->window); break;
-        default: Program().Signal(c.signalNumber); break;
+        case Ending::Signal: Program().Signal(c.signalNumber); break;
+        case Ending::GroupSignal: killpg(group, c.signalNumber); break;
     }
 
     // Generous: after kill -9 only the guardian, woken by the closed socket, restores it.
@@ -168,12 +177,14 @@ const EndingCase kEndings[] = {
     {Ending::SwitchToLauncher, MonitorTest::Brightness, "SwitchToLauncher", 0},
     {Ending::CloseLauncher, MonitorTest::Motion, "CloseLauncher", 0},
     {Ending::CloseLauncher, MonitorTest::Scaling, "CloseLauncherFromScaling", 0},
-    {Ending::Sigint, MonitorTest::Motion, "Sigint", SIGINT},
-    {Ending::Sigterm, MonitorTest::Scaling, "Sigterm", SIGTERM},
-    {Ending::Sigsegv, MonitorTest::Brightness, "Sigsegv", SIGSEGV},
-    {Ending::Sigabrt, MonitorTest::Motion, "Sigabrt", SIGABRT},
-    {Ending::Sigkill, MonitorTest::Motion, "Sigkill", SIGKILL},
-    {Ending::Sigkill, MonitorTest::Scaling, "SigkillFromScaling", SIGKILL},
+    {Ending::Signal, MonitorTest::Motion, "Sigint", SIGINT},
+    {Ending::Signal, MonitorTest::Scaling, "Sigterm", SIGTERM},
+    {Ending::Signal, MonitorTest::Brightness, "Sigsegv", SIGSEGV},
+    {Ending::Signal, MonitorTest::Motion, "Sigabrt", SIGABRT},
+    {Ending::Signal, MonitorTest::Motion, "Sigkill", SIGKILL},
+    {Ending::Signal, MonitorTest::Scaling, "SigkillFromScaling", SIGKILL},
+    {Ending::GroupSignal, MonitorTest::Brightness, "CtrlCToTheGroup", SIGINT},
+    {Ending::GroupSignal, MonitorTest::Motion, "SighupToTheGroup", SIGHUP},
 };
 
 INSTANTIATE_TEST_SUITE_P(, RestoreE2E, ::testing::ValuesIn(kEndings),
