@@ -104,6 +104,16 @@ TEST_P(ModesE2E, RunsAtEachChosenModeAndEscapeGivesTheDesktopBack) {
             << "the launcher did not get the keyboard back; " << Diagnostics();
         SleepMs(200);
     }
+
+    // End selects the last entry: the list holds no more and no fewer modes than the server's.
+    if (list.back() != desktop) {
+        keys.StartAtEnd(test);
+        EXPECT_TRUE(WaitForFullScreen(list.back())) << "End did not select " << ToString(list.back()) << "; "
+                                                    << Diagnostics();
+        X().TapKey(XK_Escape);
+        ASSERT_TRUE(WaitForDesktopBack(desktop)) << Diagnostics();
+        ASSERT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000)) << Diagnostics();
+    }
     SaveScreenshot("launcher-after");
     CloseLauncherAndExpectExit(*launcher);
     EXPECT_EQ(X().CurrentMode(), originalMode_);

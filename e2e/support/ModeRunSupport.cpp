@@ -142,6 +142,13 @@ void LauncherKeys::StartAt(MonitorTest test, int index) {
     Start(test);
 }
 
+void LauncherKeys::StartAtEnd(MonitorTest test) {
+    FocusStop(StopsOf(test).list);
+    x_.TapKey(XK_End);
+    SleepMs(100);
+    Start(test);
+}
+
 void LauncherKeys::Start(MonitorTest test) {
     FocusStop(StopsOf(test).button);
     SleepMs(100);

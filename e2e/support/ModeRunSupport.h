@@ -29,6 +29,8 @@ public:
     // the selection changes without the list opening) and presses the test's button
     // with Return.
     void StartAt(MonitorTest test, int index);
+    // Selects the last entry of the test's list with End and presses its button.
+    void StartAtEnd(MonitorTest test);
     // Moves the focus to the test's button and presses it with Return (the list keeps its
     // selection).
     void Start(MonitorTest test);
