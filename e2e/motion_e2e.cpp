@@ -26,14 +26,29 @@ std::optional<std::pair<int, int>> RingColumns(const CanvasPlacement& canvas, co
     return std::make_pair(first, last);
 }
 
-class MotionE2E : public TestScreenE2E {};
+// The colour depth the test runs at: the list's first entry, untouched, or its last
+// entry chosen with the keyboard.
+enum class Depth { EightAsListed, ThirtyTwoByKeyboard };
+std::string Name(const ::testing::TestParamInfo<Depth>& info) {
+    return info.param == Depth::EightAsListed ? "EightAsListed" : "ThirtyTwoByKeyboard";
+}
 
-TEST_F(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
+class MotionE2E : public TestScreenE2E, public ::testing::WithParamInterface<Depth> {};
+
+TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     const std::optional<TopLevel> launcher = OpenLauncher();
     ASSERT_TRUE(launcher) << "no painted launcher; " << Diagnostics();
     ASSERT_TRUE(WaitForKeyboardFocus(*launcher)) << "the launcher never got the keyboard; " << Diagnostics();
 
-    // The first tab stop, the motion test's button, has the focus: Return presses it.
+    // The first tab stop, the motion test's button, has the focus. The depth list 1007 is
+    // the eighth tab stop, and four more stops lead round to the button again.
+    if (GetParam() == Depth::ThirtyTwoByKeyboard) {
+        for (int i = 0; i < 7; ++i) X().TapKey(XK_Tab);
+        X().TapKey(XK_End);
+        for (int i = 0; i < 4; ++i) X().TapKey(XK_Tab);
+        SleepMs(200);
+        SaveScreenshot("launcher-depth-32");
+    }
     const ModeSize size = ModeOfTest();
     X().TapKey(XK_Return);
     const std::optional<CanvasPlacement> canvas = WaitForTestScreen(size);
@@ -100,6 +115,8 @@ TEST_F(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
 
     EXPECT_TRUE(EndTestWithEscape(*launcher));
 }
+
+INSTANTIATE_TEST_SUITE_P(, MotionE2E, ::testing::Values(Depth::EightAsListed, Depth::ThirtyTwoByKeyboard), Name);
 
 }  // namespace
 }  // namespace e2e
