@@ -118,6 +118,19 @@ TEST_F(BrightnessE2E, CirclesFollowTheLevelAndEscapeEnds) {
     SaveImage(shot, "level-3-again");
     EXPECT_TRUE(shown) << "Down did not bring level 4 back to 3 (see level-3-again.png):" << wrong;
 
+    ASSERT_TRUE(EndTestWithEscape(*launcher));
+
+    // The level lives as long as the program: the next start begins where this one ended.
+    ClickLauncher(*launcher, kBrightnessButton);
+    const std::optional<CanvasPlacement> again = WaitForTestScreen(size);
+    ASSERT_TRUE(again) << "the brightness test did not start a second time; " << Diagnostics();
+    shown = WaitUntil([&] {
+        shot = X().Screenshot();
+        wrong = CompareLevel(*again, shot, size, 3);
+        return wrong.empty();
+    }, 15000);
+    SaveImage(shot, "second-start");
+    EXPECT_TRUE(shown) << "the second start does not continue at level 3 (see second-start.png):" << wrong;
     EXPECT_TRUE(EndTestWithEscape(*launcher));
 }
 

@@ -33,6 +33,18 @@ std::string Name(const ::testing::TestParamInfo<Depth>& info) {
     return info.param == Depth::EightAsListed ? "EightAsListed" : "ThirtyTwoByKeyboard";
 }
 
+void PrintTo(Depth depth, std::ostream* out) {
+    *out << (depth == Depth::EightAsListed ? "EightAsListed" : "ThirtyTwoByKeyboard");
+}
+
+// White overlay pixels in the canvas rows [top, bottom).
+int WhitePixels(const CanvasPlacement& canvas, const QImage& shot, int top, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < canvas.canvasWidth; x += 2) count += canvas.At(shot, x, y) == qRgb(255, 255, 255);
+    return count;
+}
+
 class MotionE2E : public TestScreenE2E, public ::testing::WithParamInterface<Depth> {};
 
 TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
@@ -70,6 +82,15 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     SaveImage(first, "moving-1");
     ASSERT_TRUE(drawn) << "no red ring on the band in canvas row " << row << " (see moving-1.png); "
                        << Diagnostics();
+    // The overlay's white text, four lines at the top and two at the bottom, comes once a
+    // tenth of a second of frames has been measured.
+    QImage overlay;
+    const bool overlaid = WaitUntil([&] {
+        overlay = X().Screenshot();
+        return WhitePixels(*canvas, overlay, 5, 85) > 0 && WhitePixels(*canvas, overlay, H - 50, H - 10) > 0;
+    }, 10000);
+    SaveImage(overlay, "overlay");
+    EXPECT_TRUE(overlaid) << "no white overlay text in the top and bottom rows (see overlay.png)";
     // Above and below the band the canvas stays black, apart from the overlay's text.
     EXPECT_EQ(canvas->At(first, W / 2, bandTop - 2), qRgb(0, 0, 0)) << "above the band, see moving-1.png";
     EXPECT_EQ(canvas->At(first, W / 2, bandTop + bandRows + 1), qRgb(0, 0, 0)) << "below the band";
