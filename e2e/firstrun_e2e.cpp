@@ -2,6 +2,7 @@
 // top-left corner; two boxes ticked with the mouse lead to a report whose texts are read
 // off a screenshot; closing it shows the launcher, and the profile records the run.
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -55,10 +56,15 @@ std::vector<std::vector<bool>> Ink(const QImage& image) {
     return ink;
 }
 
-QImage DrawText(const QString& text) {
+QFont DialogFont() {
     TextRenderer();
     QFont font(QStringLiteral("IPAGothic"));
     font.setPixelSize(16);
+    return font;
+}
+
+QImage DrawText(const QString& text) {
+    const QFont font = DialogFont();
     const QFontMetrics metrics(font);
     QImage image(metrics.horizontalAdvance(text) + 2, metrics.height(), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -101,6 +107,8 @@ constexpr double kRead = 0.85;
 class FirstRunE2E : public TestScreenE2E {};
 
 TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
+    ASSERT_EQ(QFontInfo(DialogFont()).family(), QStringLiteral("IPAGothic"))
+        << "the report's texts are read by their glyphs in IPAGothic: install fonts-ipafont-gothic";
     StartProgram("");  // no profile at all
     const std::optional<TopLevel> questionnaire = WaitForWindow(kQuestionnaireTitle);
     ASSERT_TRUE(questionnaire) << "no questionnaire \"" << kQuestionnaireTitle << "\" on the first run; "

@@ -6,7 +6,10 @@
 #include <X11/keysym.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,12 +90,31 @@ protected:
         ClickDialogPoint(launcher, kLauncherWidthDu, kLauncherHeightDu, point.x, point.y);
     }
 
-    // The size a test started now runs at: the first listed mode on a server that changes
-    // modes, else the one mode there is (the program then emulates the first listed size,
-    // which on a one-mode server is that same size).
+    // The size a test started from an untouched list runs at: the first listed mode. On a
+    // server that changes modes that is its smallest mode of at least 640 x 480; on a
+    // server with one fixed mode (Xvfb) the program emulates the usual sizes, smallest
+    // first, 640 x 480 (or the first of QUORVALE_MODES, which the program reads too).
     ModeSize ModeOfTest() {
-        const std::vector<ModeSize> modes = ExpectedModeList();
-        return modes.empty() ? X().ScreenSize() : modes.front();
+        if (ServerChangesModes()) {
+            const std::vector<ModeSize> modes = ExpectedModeList();
+            return modes.empty() ? X().ScreenSize() : modes.front();
+        }
+        std::vector<ModeSize> listed;
+        if (const char* modes = std::getenv("QUORVALE_MODES")) {
+            for (const char* p = modes; p != nullptr && *p != 0;) {
+                int width = 0, height = 0;
+                if (std::sscanf(p, "%dx%d", &width, &height) == 2 && width >= 640 && height >= 480)
+                    listed.push_back({width, height});
+                p = std::strchr(p, ',');
+                if (p != nullptr) ++p;
+            }
+        }
+        if (listed.empty()) listed.push_back({640, 480});
+        const ModeSize screen = X().ScreenSize();
+        if (screen.width >= 640 && screen.height >= 480) listed.push_back(screen);
+        return *std::min_element(listed.begin(), listed.end(), [](const ModeSize& a, const ModeSize& b) {
+            return a.width != b.width ? a.width < b.width : a.height < b.height;
+        });
     }
 
     // Waits for the test's window to cover the screen and returns where its canvas lies.
