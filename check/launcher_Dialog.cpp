@@ -50,12 +50,12 @@ protected:
         platform::VirtualHost& host = testsupport::CurrentVirtualHost();
         SendMessageA(dialog, WM_COMMAND, WPARAM(button), 0);
         ASSERT_TRUE(WaitUntil([&] { return host.ExclusiveShown(); })) << "no test took the display";
-        ASSERT_TRUE(WaitUntil([&] {
-            // The scaling test acts only on a message; press again until it has ended.
-            platform::KeyInput(VK_ESCAPE, true);
-            platform::KeyInput(VK_ESCAPE, false);
-            return WaitUntil([&] { return !host.ExclusiveShown(); }, 200);
-        })) << "the test did not give the display back";
+        // One press: its key message also wakes the scaling test, which acts only on a
+        // message. Pressing again and again would keep the queue from ever emptying, and the
+        // quit is taken only from an empty queue, however slow the build.
+        platform::KeyInput(VK_ESCAPE, true);
+        platform::KeyInput(VK_ESCAPE, false);
+        ASSERT_TRUE(WaitUntil([&] { return !host.ExclusiveShown(); }, 60000)) << "the test did not give the display back";
         // Forget the presses the test did not use, so the next run does not end at once.
         GetAsyncKeyState(VK_ESCAPE);
     }

@@ -254,8 +254,11 @@ TEST_F(MotionTestFrames, RateIsWholeFramesPerSecondOfTheGatheredTime) {
     UpdateRateOverlay(&display());
     EXPECT_GE(RateMeter.FramesPerSecond, 490);
     EXPECT_LE(RateMeter.FramesPerSecond, 500);
-    // Below the threshold nothing is computed and the frames keep gathering.
+    // Below the threshold nothing is computed and the frames keep gathering. The reading
+    // is taken afresh: drawing the overlay above may itself take a tenth of a second on
+    // a slow (instrumented) build.
     RateMeter.FramesPerSecond = 7;
+    RateMeter.LastTicks = GlobalTimer.Elapsed();
     UpdateRateOverlay(&display());
     EXPECT_EQ(RateMeter.FramesPerSecond, 7);
     EXPECT_EQ(RateMeter.FrameCount, 1);

@@ -1,4 +1,5 @@
 // VirtualHost: the display used by tests and by hosts where the mode cannot be changed.
+#include <atomic>
 #include <mutex>
 
 #include "DisplayHost.h"
@@ -111,18 +112,31 @@ void VirtualHost::Deactivate() {
 }
 
 namespace {
-std::unique_ptr<DisplayHost>& InstalledHost() {
-    static std::unique_ptr<DisplayHost> host;
-    return host;
+std::mutex hostMutex;
+std::atomic<DisplayHost*> currentHost{nullptr};
+// Every host ever installed, never destroyed: a test thread may still be presenting on a
+// host that a later SetHost replaced, and the real host must outlive static destruction.
+std::vector<std::unique_ptr<DisplayHost>>& InstalledHosts() {
+    static auto* hosts = new std::vector<std::unique_ptr<DisplayHost>>();
+    return *hosts;
 }
 }  // namespace
 
 DisplayHost& Host() {
-    auto& host = InstalledHost();
-    if (!host) host = std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}});
-    return *host;
+    if (DisplayHost* host = currentHost.load(std::memory_order_acquire)) return *host;
+    std::lock_guard<std::mutex> lock(hostMutex);
+    if (currentHost.load() == nullptr) {
+        InstalledHosts().push_back(
+            std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
+        currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
+    }
+    return *currentHost.load();
 }
 
-void SetHost(std::unique_ptr<DisplayHost> host) { InstalledHost() = std::move(host); }
+void SetHost(std::unique_ptr<DisplayHost> host) {
+    std::lock_guard<std::mutex> lock(hostMutex);
+    InstalledHosts().push_back(std::move(host));
+    currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
+}
 
 }  // namespace platform
