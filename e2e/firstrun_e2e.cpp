@@ -20,8 +20,8 @@ constexpr double kReportWidthDu = 251, kReportHeightDu = 200;
 struct DuRect {
     double x, y, width, height;
 };
-constexpr DuRect kActionGamesBox{5, 28, 128, 10};     // 1005
 constexpr DuRect kScrollingGamesBox{5, 40, 128, 10};  // 1013
+constexpr DuRect kVideoViewingBox{5, 64, 144, 10};    // 1004
 constexpr DuRect kShowResultButton{180, 181, 68, 14};  // 1008
 constexpr DuRect kNeededEdit{5, 16, 241, 12};          // 1009
 constexpr DuRect kTestableEdit{5, 44, 241, 13};        // 1010
@@ -121,8 +121,9 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
     }
     const QImage before = SaveScreenshot("questionnaire");
 
-    // Tick "アクション系のパソコンゲーム" and "２Ｄ横スクロール画面のゲーム" by clicking their boxes.
-    for (const DuRect& box : {kActionGamesBox, kScrollingGamesBox}) {
+    // Tick "２Ｄ横スクロール画面のゲーム" and "ＤＶＤやテレビやネット動画の視聴" by clicking their
+    // boxes. Each of the two leaves its own trace in the report.
+    for (const DuRect& box : {kScrollingGamesBox, kVideoViewingBox}) {
         const QRect pixels = ToPixels(*questionnaire, kQuestionnaireWidthDu, kQuestionnaireHeightDu, box);
         const QRect indicator(pixels.x(), pixels.y(), pixels.height() + 2, pixels.height());
         ClickDialogPoint(*questionnaire, kQuestionnaireWidthDu, kQuestionnaireHeightDu, box.x + box.height / 2,
@@ -147,25 +148,27 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
     }, 10000)) << "the questionnaire stays on screen under the report; " << Diagnostics();
     ASSERT_TRUE(WaitUntilPainted(*report));
 
-    // Action and scrolling games need response speed, low resolution and a large screen;
-    // the program tests the first two; the explanation has the paragraphs for fast games,
-    // low resolutions and large screens, and none of the others.
+    // Scrolling games need response speed and low resolution, videos response speed,
+    // brightness and a large screen; the program tests all but the large screen. The
+    // explanation has the paragraphs for fast games (not the one for films, which a game
+    // answer replaces), low resolutions, brightness and large screens, and no others.
     struct Reading {
         DuRect edit;
         const char* text;
         bool present;
     };
     const Reading readings[] = {
-        {kNeededEdit, "応答速度 低解像度 大画面", true},
-        {kTestableEdit, "応答速度 低解像度", true},
+        {kNeededEdit, "応答速度 低解像度 明るさ 大画面", true},
+        {kNeededEdit, "色再現性", false},
+        {kTestableEdit, "応答速度 低解像度 明るさ", true},
         {kTestableEdit, "大画面", false},
-        {kTestableEdit, "明るさ", false},
         {kExplanationEdit, "アクションゲームやスクロールタイプ", true},
         {kExplanationEdit, "多くのゲームは普段のパソコン画面", true},
+        {kExplanationEdit, "画面の明るさも重視", true},
         {kExplanationEdit, "より迫力を出すために大画面", true},
         {kExplanationEdit, "映画やテレビの視聴", false},
         {kExplanationEdit, "グラフィックにおいては", false},
-        {kExplanationEdit, "画面の明るさも重視", false},
+        {kExplanationEdit, "プレゼンでは多くの人", false},
         {kExplanationEdit, "高解像度のディスプレイ", false},
         {kExplanationEdit, "インターネットしか", false},
     };
