@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <iostream>
 
 #include "support/TestScreenFixture.h"
 
