@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "windows.h"
 #include "commdlg.h"
 
@@ -34,12 +35,8 @@ private:
     bool hadPrevious_ = false;
 };
 
-// UTF-8 text as the Shift-JIS (code page 932) bytes the program's own literals become.
-std::string ShiftJis(const std::string& utf8);
-
-// Lets the GUI thread's events run until the condition holds; false when it never did
-// within the generous limit (thread hand-offs, never a measure of speed).
-bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000);
+using testsupport::ShiftJis;
+using testsupport::WaitUntil;
 
 // Opens a dialog modally the way the program does (no owner, initial parameter 0), runs the
 // script once the dialog's modal loop runs, and returns the dialog's result. The script

@@ -5,14 +5,10 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <functional>
 #include <memory>
@@ -21,6 +17,7 @@
 #include <vector>
 
 #include "Platform.h"
+#include "support/TestSupport.h"
 #include "WindowObjects.h"
 #include "windows.h"
 
@@ -33,30 +30,8 @@ struct Message {
     LPARAM lParam;
 };
 
-inline std::string ShiftJis(const std::string& utf8) {
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    std::string out(utf8.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    size_t result = iconv(converter, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(converter);
-    if (result == static_cast<size_t>(-1)) throw std::runtime_error("not CP932: " + utf8);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
-inline bool WaitUntil(const std::function<bool()>& condition, int limitMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using testsupport::ShiftJis;
+using testsupport::WaitUntil;
 
 inline WPARAM CommandWParam(int id, int code) {
     return static_cast<WPARAM>((static_cast<DWORD>(code) << 16) | static_cast<WORD>(id));
