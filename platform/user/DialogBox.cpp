@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QComboBox>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,11 @@ void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
         // The frame counts: once the window is shown its frame is known and this runs again.
         QRect placed(QPoint(0, 0), widget->frameGeometry().size());
         placed.moveCenter(area.center());
+        // A dialog larger than the screen keeps its top-left corner (caption and first
+        // controls) on the screen, as the system does.
+        const QRect screenArea = screen->availableGeometry();
+        placed.moveLeft(std::max(placed.left(), screenArea.left()));
+        placed.moveTop(std::max(placed.top(), screenArea.top()));
         widget->move(placed.topLeft());
         return;
     }
