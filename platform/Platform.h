@@ -18,6 +18,9 @@ void InstallFontSubstitutes();
 // parks any test thread still inside a platform call, so the process can end cleanly.
 void BeginProcessExit();
 bool ProcessExiting();
+// Waits for every thread CreateThread started to end (the test suite, before it tears
+// Qt down: a thread that used Qt must finish its clean-up while Qt still exists).
+void JoinAllThreads();
 // Parks the calling thread forever when the process is exiting (used by hot platform calls).
 void ParkIfExiting();
 

@@ -13,5 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     platform::InstallFontSubstitutes();
     testsupport::InstallStandardVirtualHost();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    platform::JoinAllThreads();
+    return result;
 }
