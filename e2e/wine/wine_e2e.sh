@@ -39,13 +39,18 @@ free_display() {
   return 1
 }
 
+# Starts a private 640 x 480 server and sets DISPLAY to it. Runs in this shell (not in a
+# command substitution), so the server's pid is kept for the clean-up.
 start_xvfb() {
   local n
   n=$(free_display) || return 1
   Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >"$OUT/xvfb-$n.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 1 100); do
-    xdpyinfo -display ":$n" >/dev/null 2>&1 && { echo ":$n"; return 0; }
+    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
     sleep 0.1
   done
   return 1
@@ -119,8 +124,7 @@ drive() {
 }
 
 # ------------------------------------------------------------------ Windows build
-DISPLAY=$(start_xvfb) || { echo "FAIL: no X server"; exit 1; }
-export DISPLAY
+start_xvfb || { echo "FAIL: no X server"; exit 1; }
 export WINEPREFIX="$OUT/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$OUT/locale"
 localedef -i ja_JP -f UTF-8 "$OUT/locale/ja_JP.UTF-8" >/dev/null 2>&1
@@ -137,8 +141,7 @@ wineserver -k 2>/dev/null
 unset LOCPATH LANG
 
 # ------------------------------------------------------------------ Linux build
-DISPLAY=$(start_xvfb) || { echo "FAIL: no X server"; exit 1; }
-export DISPLAY
+start_xvfb || { echo "FAIL: no X server"; exit 1; }
 export XDG_CONFIG_HOME="$OUT/config"
 mkdir -p "$XDG_CONFIG_HOME"
 printf '[WIZARD]\nRUN=1\n' >"$XDG_CONFIG_HOME/Quorvale"
