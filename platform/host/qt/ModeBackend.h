@@ -32,8 +32,9 @@ std::unique_ptr<ModeBackend> CreateXRandrModes();
 // main calls this: the guardian runs as a second copy of this executable.
 void StartDisplayGuardian();
 
-// Emulated modes: the usual sizes plus the screen's own, any of which "changes" at once.
-// QUORVALE_MODES="640x480,800x600" replaces the usual sizes (for tests).
+// Emulated modes: the usual sizes that fit on the screen plus the screen's own, any of
+// which "changes" at once. QUORVALE_MODES="640x480,800x600" replaces the usual sizes (for
+// tests); sizes larger than the screen are left out of those too.
 std::unique_ptr<ModeBackend> CreateEmulatedModes(int screenWidth, int screenHeight);
 
 // The guardian process: started by CreateXRandrModes with this name as argv[0].

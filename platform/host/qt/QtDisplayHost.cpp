@@ -5,9 +5,10 @@
 // loss of activation reported once, and the display modes of a ModeBackend.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
-// screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
-// aspect ratio kept and black bars around it. A real change that the server refuses for a
-// size it lists (XWayland) is shown that way too.
+// screen differ in size (emulated modes) each canvas pixel becomes a square of n x n device
+// pixels, n the largest whole number that fits, centred on black, so one-dot lines keep one
+// width. A real change that the server refuses for a size it lists is shown that way too,
+// when the size fits on the screen.
 //
 // Left out: screens other than the primary one, and mouse input (the tests use none).
 #include "QtDisplayHost.h"
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <set>
 
+#include "IntegerScale.h"
 #include "Platform.h"
 #include "WindowObjects.h"
 
@@ -210,12 +212,11 @@ public:
 
 protected:
 private:
-    // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
+    // The canvas at the largest whole-number scale that fits the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
-        if (canvas.isEmpty() || canvas == device) return QRect(QPoint(0, 0), device);
-        const QSize scaled = canvas.scaled(device, Qt::KeepAspectRatio);
-        return QRect(QPoint((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2),
-                     scaled);
+        if (canvas.isEmpty()) return QRect(QPoint(0, 0), device);
+        const PixelRect r = IntegerScaledRect(canvas.width(), canvas.height(), device.width(), device.height());
+        return QRect(r.x, r.y, r.width, r.height);
     }
 
     QBackingStore backingStore_;
@@ -267,11 +268,13 @@ bool QtDisplayHost::SetMode(int width, int height) {
         return true;
     }
     if (modes_->Emulated()) return false;
-    // The server refused a size it lists (XWayland does): show that mode scaled instead.
+    // The server refused a size it lists (XWayland does): show that mode scaled instead,
+    // as long as it fits on the screen whole; a cut picture would not be the test's.
     for (const HostMode& mode : modes_->Modes()) {
         if (mode.width != width || mode.height != height) continue;
         modes_->Restore();
         std::lock_guard<std::mutex> lock(mutex_);
+        if (SizesThatFit({mode}, screenDeviceSize_.width(), screenDeviceSize_.height()).empty()) return false;
         fallbackMode_ = mode;
         return true;
     }

@@ -35,6 +35,7 @@ public:
     void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
+    bool ModesEmulated() override { return modes_->Emulated(); }
 
     // For tests and diagnostics (GUI thread).
     QWindow* Window() const;
