@@ -22,11 +22,15 @@ public:
     virtual void Restore() = 0;
     // True when the screen keeps its size and the canvas is scaled onto it.
     virtual bool Emulated() const = 0;
+    // Lists and changes the named output (as Qt names the screen) from now on, when it
+    // exists and shows something; ignored while an output is in a mode of ours.
+    virtual void UseOutput(const std::string& name) { (void)name; }
 };
 
-// The XRandR modes of the primary output of $DISPLAY, or null when the server has no
-// RandR 1.3, no usable output, or only one mode. The original mode is also given back at
-// process exit, and by a guardian process if this process dies without doing so.
+// The XRandR modes of the primary output of $DISPLAY (until UseOutput names another), or
+// null when the server has no RandR 1.3, no usable output, or only one mode. The original
+// mode is also given back at process exit, and by a guardian process if this process dies
+// without doing so.
 std::unique_ptr<ModeBackend> CreateXRandrModes();
 // Starts the guardian process (once), when XRandR modes are in use. Only the platform's
 // main calls this: the guardian runs as a second copy of this executable.
