@@ -359,7 +359,7 @@ bool ListsDisplaySizes(const QComboBox* combo) {
 // Says on a list of display modes that the host only emulates them; nothing elsewhere.
 void UpdateEmulationNotice(QComboBox* combo) {
     static const QString notice = QStringLiteral(
-        "この環境では画面の表示モードを実際には切り替えません。"
+        "この環境では画面の表示モードを実際には切り替えません。\n"
         "選んだ解像度の画像を整数倍に拡大して、画面の中央に表示します。");
     const bool say = ListsDisplaySizes(combo) && Host().ModesEmulated();
     const QString text = say ? notice : QString();
