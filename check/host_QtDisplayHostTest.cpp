@@ -119,15 +119,17 @@ TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizesThatFit) {
     EXPECT_EQ(1024, listed[1].width);
 }
 
-// A server that lists modes but refuses every real change.
+// A server that lists modes but refuses every real change; one listed size is wider than
+// the screen.
 class RefusingModes final : public platform::ModeBackend {
 public:
-    std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}}; }
+    std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}, tooWide}; }
     platform::HostMode Current() override { return {1024, 768, 60}; }
     bool Set(int, int) override { return false; }
     void Restore() override { ++restores; }
     bool Emulated() const override { return false; }
     int restores = 0;
+    platform::HostMode tooWide{QGuiApplication::primaryScreen()->size().width() + 16, 480, 60};
 };
 
 TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
@@ -135,6 +137,8 @@ TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
     RefusingModes* modes = owned.get();
     platform::QtDisplayHost host(std::move(owned));
     EXPECT_FALSE(host.SetMode(700, 500)) << "an unlisted size stays refused";
+    EXPECT_FALSE(host.SetMode(modes->tooWide.width, modes->tooWide.height))
+        << "a listed size wider than the screen would be shown cut: refused";
     ASSERT_TRUE(host.SetMode(640, 480));
     EXPECT_EQ(640, host.CurrentMode().width);
     EXPECT_EQ(480, host.CurrentMode().height);
