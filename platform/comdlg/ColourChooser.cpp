@@ -68,6 +68,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     COLORREF colour = 0;
+    QString group;  // the label of its grid, for its accessible name
+
+    // A screen reader names the box by its grid, place and colour.
+    void nameForScreenReaders(int place) {
+        setAccessibleName(QStringLiteral("%1 %2: 赤 %3、緑 %4、青 %5")
+                              .arg(group).arg(place).arg(GetRValue(colour))
+                              .arg(GetGValue(colour)).arg(GetBValue(colour)));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -146,6 +154,8 @@ public:
         basicGrid->setSpacing(0);
         for (int i = 0; i < 48; ++i) {
             Swatch* swatch = addSwatch(BasicColours()[i]);
+            swatch->group = QStringLiteral("基本色");
+            swatch->nameForScreenReaders(i + 1);
             if (i == 0) basicLabel->setBuddy(swatch);
             basicGrid->addWidget(swatch, i / 8, i % 8);
             connect(swatch, &QAbstractButton::clicked, this, [this, swatch] { choose(swatch); });
@@ -157,6 +167,8 @@ public:
         customGrid->setSpacing(0);
         for (int i = 0; i < 16; ++i) {
             Swatch* swatch = addSwatch(custom_[static_cast<size_t>(i)]);
+            swatch->group = QStringLiteral("作成した色");
+            swatch->nameForScreenReaders(i + 1);
             if (i == 0) customLabel->setBuddy(swatch);
             customSwatches_[static_cast<size_t>(i)] = swatch;
             customGrid->addWidget(swatch, i / 8, i % 8);
@@ -183,6 +195,7 @@ public:
         auto* right = new QVBoxLayout(panel_);
         right->setContentsMargins(0, 0, 0, 0);
         spectrum_ = new SpectrumField(panel_);
+        spectrum_->setAccessibleName(QStringLiteral("色合いと鮮やかさ"));
         spectrum_->picked = [this](int hue, int saturation) {
             Hsl hsl = ToHsl(colour_);
             hsl.hue = hue;
@@ -192,6 +205,7 @@ public:
         };
         right->addWidget(spectrum_);
         preview_ = new QLabel;
+        preview_->setAccessibleName(QStringLiteral("選択した色"));
         preview_->setFixedHeight(40);
         preview_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         preview_->setAutoFillBackground(true);
@@ -272,6 +286,9 @@ private:
         QPalette palette = preview_->palette();
         palette.setColor(QPalette::Window, ToQColor(colour_));
         preview_->setPalette(palette);
+        preview_->setAccessibleDescription(QStringLiteral("赤 %1、緑 %2、青 %3")
+                                               .arg(GetRValue(colour_)).arg(GetGValue(colour_))
+                                               .arg(GetBValue(colour_)));
     }
 
     void numberEdited(int which) {
@@ -291,6 +308,7 @@ private:
         auto slot = static_cast<size_t>(customSlot_);
         custom_[slot] = colour_;
         customSwatches_[slot]->colour = colour_;
+        customSwatches_[slot]->nameForScreenReaders(customSlot_ + 1);
         customSwatches_[slot]->update();
         customSlot_ = (customSlot_ + 1) % 16;
     }
