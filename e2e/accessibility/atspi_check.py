@@ -245,6 +245,14 @@ def main():
         check(find(chooser, "push button", "基本色 1: 赤 255、緑 128、青 128") is not None
               or any(node.name.startswith("基本色 1:") for node in walk(chooser)),
               "colour chooser: a colour box is named by its place and colour")
+        # The panel to define a colour: its number boxes are named by their labels too.
+        expand = next((n for n in walk(chooser)
+                       if n.getRoleName() == "push button" and n.name.startswith("色の作成")), None)
+        if check(expand is not None, "colour chooser: the button that opens the panel is found"):
+            if expand.getState().contains(pyatspi.STATE_ENABLED):
+                press(expand)
+                wait_for("the panel", lambda: find(chooser, None, "色合い") is not None, timeout=10)
+            every_focusable_is_named(chooser, CHOOSER + " (panel open)")
         screenshot(os.path.join(artifacts, "chooser.png"))
         press(find(chooser, "push button", "キャンセル"))
         wait_for("the colour chooser to close", lambda: window(pid, CHOOSER) is None, timeout=10)

@@ -13,9 +13,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
@@ -217,6 +219,10 @@ public:
             box->setRange(0, i == 0 ? 239 : i < 3 ? 240 : 255);
             auto* label = new QLabel(QString::fromUtf8(names[i]));
             label->setBuddy(box);
+            // The box's own text field takes the focus too: both carry the label's words.
+            const QString spoken = label->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|:")));
+            box->setAccessibleName(spoken);
+            if (auto* field = box->findChild<QLineEdit*>()) field->setAccessibleName(spoken);
             numbers->addWidget(label, i % 3, (i / 3) * 2);
             numbers->addWidget(box, i % 3, (i / 3) * 2 + 1);
             spins_[static_cast<size_t>(i)] = box;

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     platform::ExitQuietlyOnFatalStartupMessages(true);
     QApplication application(argc, argv);
     platform::ExitQuietlyOnFatalStartupMessages(false);
+    // Desktops match the windows to the installed menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvale.Quorvale"));
     platform::InstallFontSubstitutes();
     platform::SetHost(platform::CreateQtDisplayHost());
     platform::StartDisplayGuardian();
