@@ -1,5 +1,7 @@
 // Accessible names for dialog controls, from the dialog's template: what a sighted user
 // reads beside a control is what a screen reader says for it.
+// Left out: group boxes as labels, labels to the right of or below a control, and
+// descriptions (only names and label relations are given).
 #include "DialogAccessibility.h"
 
 #include <QLabel>
