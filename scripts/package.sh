@@ -126,8 +126,12 @@ check_unpacked() {
     fail "without a display: status $status, '$out'"
   pass "the unpacked program answers --version and says when there is no display"
 
-  if "$ROOT/scripts/xserver.sh" run -- "$ROOT/scripts/package.sh" launch "$program" \
-      "$ARTIFACTS/launcher-installed.png"; then
+  # A private session bus, so that Qt's bus connection starts no bus of its own (with
+  # dbus-x11 installed, one that would outlive the program).
+  local session=()
+  command -v dbus-run-session >/dev/null 2>&1 && session=(dbus-run-session --)
+  if "$ROOT/scripts/xserver.sh" run -- "${session[@]}" "$ROOT/scripts/package.sh" launch "$program" \
+      "$ARTIFACTS/launcher-installed.png" 2> >(grep -v 'Failed to set fd limit' >&2); then
     pass "the unpacked program shows its launcher ($ARTIFACTS/launcher-installed.png)"
   else
     fail "the unpacked program did not show its launcher"
