@@ -12,7 +12,7 @@
 
 #include "DialogAccessibility.h"
 #include "DialogInternal.h"
-#include "dialog_Fixture.h"
+#include "support/DialogFixture.h"
 
 namespace {
 
