@@ -13,6 +13,11 @@
 int main(int argc, char** argv) {
     if (platform::IsDisplayGuardian(argc, argv)) return platform::RunDisplayGuardian();
 
+    // On a Wayland desktop the native platform comes first and XWayland only where it
+    // cannot start; a platform the user names is taken as it is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+
     QApplication application(argc, argv);
     platform::InstallFontSubstitutes();
     platform::SetHost(platform::CreateQtDisplayHost());

@@ -22,6 +22,11 @@ public:
     virtual void Restore() = 0;
     // True when the screen keeps its size and the canvas is scaled onto it.
     virtual bool Emulated() const = 0;
+    // For sources that change one output of several: work on the named output (the one
+    // showing the program) from now on, unless a mode of ours is in use.
+    virtual void FollowOutput(const std::string&) {}
+    // The output worked on, when the source knows it by name.
+    virtual std::string OutputName() { return {}; }
 };
 
 // The XRandR modes of the primary output of $DISPLAY, or null when the server has no

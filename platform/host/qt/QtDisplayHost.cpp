@@ -32,6 +32,9 @@
 
 #include "Platform.h"
 #include "WindowObjects.h"
+#if QUORVALE_WAYLAND_MODES
+#include "WlrOutputModes.h"
+#endif
 
 namespace platform {
 
@@ -233,6 +236,13 @@ QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::m
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, track);
     QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_,
                      [this] { ScreenGeometryChanged(); });
+    // On Wayland the program cannot place its windows: the test goes to the output that
+    // shows the launcher, which is where our dialogs have the keyboard.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, context_, [this](QWindow* focus) {
+        if (!focus || focus == window_ || !focus->screen()) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        launcherScreen_ = focus->screen()->name().toStdString();
+    });
     ScreenGeometryChanged();
 }
 
@@ -247,7 +257,19 @@ QtDisplayHost::~QtDisplayHost() {
     }
 }
 
-std::vector<HostMode> QtDisplayHost::Modes() { return modes_->Modes(); }
+std::vector<HostMode> QtDisplayHost::Modes() {
+    FollowLauncher();
+    return modes_->Modes();
+}
+
+void QtDisplayHost::FollowLauncher() {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        name = launcherScreen_;
+    }
+    if (!name.empty()) modes_->FollowOutput(name);
+}
 
 HostMode QtDisplayHost::CurrentMode() {
     {
@@ -258,6 +280,7 @@ HostMode QtDisplayHost::CurrentMode() {
 }
 
 bool QtDisplayHost::SetMode(int width, int height) {
+    FollowLauncher();
     if (modes_->Set(width, height)) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -363,8 +386,16 @@ void QtDisplayHost::EnsureWindow() {
                      [this] { ActiveChanged(window_->isActive()); });
 }
 
+QScreen* QtDisplayHost::TargetScreen() const {
+    const QString name = QString::fromStdString(modes_->OutputName());
+    if (!name.isEmpty())
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->name() == name) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
 void QtDisplayHost::PlaceWindow() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = TargetScreen();
     if (!screen || !window_) return;
     window_->setScreen(screen);
     // Without a window manager a full-screen request alone leaves the window 0 x 0.
@@ -415,7 +446,7 @@ void QtDisplayHost::Deactivated() {
 }
 
 void QtDisplayHost::ScreenGeometryChanged() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = TargetScreen();
     if (!screen) return;
     const qreal ratio = screen->devicePixelRatio();
     const QSize device(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
@@ -452,6 +483,12 @@ std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
     std::unique_ptr<ModeBackend> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+#if QUORVALE_WAYLAND_MODES
+    if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        modes = CreateWlrOutputModes(screen ? screen->name().toStdString() : std::string());
+    }
+#endif
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();
         int width = 1024, height = 768;

@@ -12,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "DisplayHost.h"
 #include "ModeBackend.h"
 
 class QObject;
+class QScreen;
 
 namespace platform {
 
@@ -51,6 +53,8 @@ private:
     void Deactivated();  // reports the end of the session once
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
+    QScreen* TargetScreen() const;  // GUI thread only
+    void FollowLauncher();
 
     std::unique_ptr<ModeBackend> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
@@ -67,12 +71,13 @@ private:
     bool flushQueued_ = false;
     bool sessionActive_ = false;
     HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
+    std::string launcherScreen_;       // the screen of our last focused window other than ours
     std::function<void()> onDeactivated_;
     std::atomic<int> framesShown_{0};
 };
 
-// Chooses the modes for this machine: XRandR on X11 when the server can change modes,
-// emulation otherwise (Wayland, offscreen, one fixed mode) or when QUORVALE_DISPLAY is
+// Chooses the modes for this machine: XRandR on X11 when the server can change modes, a
+// wlroots compositor's output management on Wayland when it offers it, emulation otherwise (Wayland, offscreen, one fixed mode) or when QUORVALE_DISPLAY is
 // "virtual". Needs a Qt GUI application.
 std::unique_ptr<DisplayHost> CreateQtDisplayHost();
 
