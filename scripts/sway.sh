@@ -44,8 +44,10 @@ chmod 0700 "$RUNTIME"
 (( EUID == 0 )) && chown "$USER_NAME:" "$RUNTIME"
 SOCKET=
 SWAY_PID=
+KEYBOARD_PID=
 
 stop_sway() {
+  [[ -n "$KEYBOARD_PID" ]] && kill "$KEYBOARD_PID" 2>/dev/null || true
   if [[ -n "$SWAY_PID" ]]; then
     kill "$SWAY_PID" 2>/dev/null || true
     for _ in $(seq 1 50); do
@@ -90,6 +92,15 @@ if [[ -z "$SWAYSOCK" ]]; then
   exit 1
 fi
 log "sway on $SOCKET with $outputs headless output(s)"
+
+# A headless seat has no keyboard: each wtype brings a virtual one and takes it away
+# when it ends, and a client binds its keyboard only after the first key has passed.
+# One virtual keyboard that stays (it waits a day before typing a harmless key) keeps
+# the seat's keyboard in place, so every key that wtype sends arrives.
+if command -v wtype >/dev/null 2>&1; then
+  WAYLAND_DISPLAY="$SOCKET" XDG_RUNTIME_DIR="$RUNTIME" wtype -s 86400000 -k F24 </dev/null >/dev/null 2>&1 &
+  KEYBOARD_PID=$!
+fi
 
 status=0
 env -u DISPLAY WAYLAND_DISPLAY="$SOCKET" XDG_RUNTIME_DIR="$RUNTIME" SWAYSOCK="$SWAYSOCK" \

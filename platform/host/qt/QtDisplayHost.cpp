@@ -238,10 +238,17 @@ QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::m
                      [this] { ScreenGeometryChanged(); });
     // On Wayland the program cannot place its windows: the test goes to the output that
     // shows the launcher, which is where our dialogs have the keyboard.
+    // A window learns its output only once the compositor has shown it there.
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, context_, [this](QWindow* focus) {
-        if (!focus || focus == window_ || !focus->screen()) return;
-        std::lock_guard<std::mutex> lock(mutex_);
-        launcherScreen_ = focus->screen()->name().toStdString();
+        if (!focus || focus == window_) return;
+        QObject::disconnect(focusScreenWatch_);
+        auto record = [this](QScreen* screen) {
+            if (!screen) return;
+            std::lock_guard<std::mutex> lock(mutex_);
+            launcherScreen_ = screen->name().toStdString();
+        };
+        record(focus->screen());
+        focusScreenWatch_ = QObject::connect(focus, &QWindow::screenChanged, context_, record);
     });
     ScreenGeometryChanged();
 }

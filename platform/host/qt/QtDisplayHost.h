@@ -61,6 +61,7 @@ private:
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only
     QPointer<QWindow> previousFocus_;    // GUI thread only
+    QMetaObject::Connection focusScreenWatch_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
