@@ -233,13 +233,18 @@ INSTANTIATE_TEST_SUITE_P(Scales, SwayScaleTest, ::testing::Values(1.0, 1.25, 2.0
                              return "Scale" + std::to_string(static_cast<int>(info.param * 100));
                          });
 
-// The output's mode comes back however the run ends.
-enum class Ending { Escape, OtherWorkspace, Terminate, Kill };
+// The output's mode comes back however the run ends: Escape, another workspace (the test
+// window loses the focus), the launcher closed by the compositor, signals, a crash, and
+// kill -9 (the guardian gives it back).
+enum class Ending { Escape, OtherWorkspace, CloseLauncher, Signal };
 
 struct EndingCase {
     Ending ending;
     const char* name;
+    int signalNumber;  // for Ending::Signal
 };
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
 class SwayRestoreTest : public SwayE2ETest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -252,8 +257,8 @@ TEST_P(SwayRestoreTest, ModeComesBack) {
     switch (GetParam().ending) {
     case Ending::Escape: Key("-k Escape"); break;
     case Ending::OtherWorkspace: sway_.Command("workspace 2"); break;
-    case Ending::Terminate: program_->Signal(SIGTERM); break;
-    case Ending::Kill: program_->Signal(SIGKILL); break;
+    case Ending::CloseLauncher: sway_.Command(std::string("'[title=\"") + kLauncherTitle + "\"]' kill"); break;
+    case Ending::Signal: program_->Signal(GetParam().signalNumber); break;
     }
     EXPECT_TRUE(WaitForMode(first_, 1280, 720)) << Describe();
     switch (GetParam().ending) {
@@ -262,16 +267,20 @@ TEST_P(SwayRestoreTest, ModeComesBack) {
         sway_.Command("workspace 1");
         EXPECT_TRUE(program_->Running()) << "the program ended with the test";
         break;
-    case Ending::Terminate:
-    case Ending::Kill: EXPECT_TRUE(program_->WaitForExit(10000)) << "the program did not end"; break;
+    case Ending::CloseLauncher:
+    case Ending::Signal: EXPECT_TRUE(program_->WaitForExit(10000)) << "the program did not end"; break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SwayRestoreTest,
-                         ::testing::Values(EndingCase{Ending::Escape, "Escape"},
-                                           EndingCase{Ending::OtherWorkspace, "OtherWorkspace"},
-                                           EndingCase{Ending::Terminate, "Sigterm"},
-                                           EndingCase{Ending::Kill, "Kill9"}),
+                         ::testing::Values(EndingCase{Ending::Escape, "Escape", 0},
+                                           EndingCase{Ending::OtherWorkspace, "OtherWorkspace", 0},
+                                           EndingCase{Ending::CloseLauncher, "CloseLauncher", 0},
+                                           EndingCase{Ending::Signal, "Sigint", SIGINT},
+                                           EndingCase{Ending::Signal, "Sigterm", SIGTERM},
+                                           EndingCase{Ending::Signal, "Sighup", SIGHUP},
+                                           EndingCase{Ending::Signal, "Sigsegv", SIGSEGV},
+                                           EndingCase{Ending::Signal, "Kill9", SIGKILL}),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 // With two outputs the test runs on the one that shows the launcher (here the second,

@@ -321,6 +321,9 @@ void QtDisplayHost::RestoreMode() {
 }
 
 void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+    // The window goes straight to the launcher's output: moved there later, it would lose
+    // the keyboard on the way.
+    FollowLauncher();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         onDeactivated_ = std::move(onDeactivated);

@@ -427,7 +427,7 @@ public:
 
     ~WlrOutputModes() override {
         active.compare_exchange_strong(self_, nullptr);
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         RestoreLocked();
     }
 
@@ -470,17 +470,17 @@ public:
     }
 
     std::vector<HostMode> Modes() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         return modes_;
     }
 
     HostMode Current() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         return current_;
     }
 
     bool Set(int width, int height) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         bool listed = false;
         for (const HostMode& mode : modes_) listed = listed || (mode.width == width && mode.height == height);
         if (!listed) return false;
@@ -512,20 +512,28 @@ public:
     }
 
     void Restore() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         RestoreLocked();
+    }
+
+    // At exit a thread parked while holding the lock must not hang the process; the
+    // guardian covers that case.
+    void RestoreAtExit() {
+        if (!mutex_.try_lock_for(std::chrono::seconds(1))) return;
+        RestoreLocked();
+        mutex_.unlock();
     }
 
     bool Emulated() const override { return false; }
 
     void FollowOutput(const std::string& name) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         if (changed_ || name.empty() || name == target_) return;
         if (client_->Roundtrip() && client_->Find(name)) Target(name);
     }
 
     std::string OutputName() override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::timed_mutex> lock(mutex_);
         return target_;
     }
 
@@ -538,7 +546,7 @@ private:
         TellDisplayGuardian(GuardianSource::WlrOutput, false, &saved_, sizeof(saved_));
     }
 
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     std::unique_ptr<WlrClient> client_;
     std::string target_;
     WlrSaved saved_;
@@ -550,7 +558,7 @@ private:
 };
 
 void RestoreAtExit() {
-    if (WlrOutputModes* modes = active.load()) modes->Restore();
+    if (WlrOutputModes* modes = active.load()) modes->RestoreAtExit();
 }
 
 }  // namespace
