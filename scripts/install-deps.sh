@@ -10,9 +10,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # the platform layer: Qt 6 widgets, XRandR mode changes, XTest for end-to-end input
   qt6-base-dev qt6-base-dev-tools libx11-dev libxrandr-dev libxtst-dev
-  # native Wayland: Qt's Wayland platform, and the client library and wayland-scanner
-  # for the output-management client code of wlroots compositors
-  qt6-wayland libwayland-dev
+  # native Wayland: Qt's Wayland platform, and the client library, wayland-scanner and
+  # protocol descriptions for the output-management client code of wlroots compositors
+  qt6-wayland libwayland-dev wayland-protocols
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks

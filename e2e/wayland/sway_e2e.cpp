@@ -228,7 +228,7 @@ TEST_P(SwayScaleTest, PictureIsOneToOne) {
     EXPECT_DOUBLE_EQ(after->scale, scale) << "the output's scale did not come back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, SwayScaleTest, ::testing::Values(1.0, 1.25, 2.0),
+INSTANTIATE_TEST_SUITE_P(Scales, SwayScaleTest, ::testing::Values(1.0, 1.25, 1.5, 2.0),
                          [](const ::testing::TestParamInfo<double>& info) {
                              return "Scale" + std::to_string(static_cast<int>(info.param * 100));
                          });

@@ -29,11 +29,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <vector>
 
 #include "DisplayGuardian.h"
 #include "wlr-output-management-unstable-v1-client-protocol.h"
+#if QUORVALE_XDG_OUTPUT
+#include "xdg-output-unstable-v1-client-protocol.h"
+#endif
 
 namespace platform {
 namespace {
@@ -70,9 +74,24 @@ struct WlrHead {
 // What wl_output says of an output: some compositors (sway 1.7 for a headless output)
 // report a custom-size head as disabled and without its size, while it is in use.
 struct LiveOutput {
+    uint32_t id = 0;  // its global's name in the registry
     wl_output* proxy = nullptr;
+    void* logical = nullptr;  // its zxdg_output_v1, where the compositor offers them
     std::string name;
     int width = 0, height = 0, refresh = 0;
+    int transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    int x = 0, y = 0, logicalWidth = 0, logicalHeight = 0;
+    bool logicalKnown = false;
+
+    // The scale, from the mode's size over the logical size; the interface's own unit
+    // (1/256) is as exact as the compositor's answer gets.
+    bool Scale(wl_fixed_t& scale) const {
+        if (!logicalKnown || logicalWidth <= 0 || logicalHeight <= 0 || width <= 0) return false;
+        const bool turned = transform & 1;  // 90 and 270 degrees, flipped or not
+        const double ratio = static_cast<double>(width) / (turned ? logicalHeight : logicalWidth);
+        scale = static_cast<wl_fixed_t>(std::lround(ratio * 256.0));
+        return scale > 0;
+    }
 };
 
 // What to give back. Plain data, because it crosses a socket to the guardian.
@@ -98,14 +117,22 @@ public:
         static const wl_registry_listener registryListener = {&WlrClient::Global, &WlrClient::GlobalRemove};
         wl_registry_add_listener(registry_, &registryListener, this);
         if (!Roundtrip() || !manager_) return false;
+        WatchLogicalSizes();
         // The heads and their modes follow the manager's binding, then a done.
-        return Dispatch([this] { return serialKnown_; });
+        return Dispatch([this] { return serialKnown_; }) && Roundtrip();
     }
 
     void Disconnect() {
         if (!display_) return;
-        for (auto& output : outputs_)
+        for (auto& output : outputs_) {
+#if QUORVALE_XDG_OUTPUT
+            if (output.logical) zxdg_output_v1_destroy(static_cast<zxdg_output_v1*>(output.logical));
+#endif
             if (output.proxy) wl_output_destroy(output.proxy);
+        }
+#if QUORVALE_XDG_OUTPUT
+        if (xdgManager_) zxdg_output_manager_v1_destroy(xdgManager_);
+#endif
         for (auto& head : heads_) {
             for (auto& mode : head->modes) zwlr_output_mode_v1_destroy(mode->proxy);
             zwlr_output_head_v1_destroy(head->proxy);
@@ -183,11 +210,16 @@ public:
                     // Named with no property set: the compositor keeps it as it is.
                     configured.push_back(zwlr_output_configuration_v1_enable_head(configuration, head->proxy));
                 } else if (const LiveOutput* live = Live(head->name)) {
-                    // Reported off but in use: named with the size it shows.
+                    // Reported off but in use: named as it is, as far as we can tell.
                     auto* settings = zwlr_output_configuration_v1_enable_head(configuration, head->proxy);
                     configured.push_back(settings);
                     zwlr_output_configuration_head_v1_set_custom_mode(settings, live->width, live->height,
                                                                       live->refresh);
+                    wl_fixed_t liveScale = 0;
+                    if (live->Scale(liveScale)) {
+                        zwlr_output_configuration_head_v1_set_scale(settings, liveScale);
+                        zwlr_output_configuration_head_v1_set_position(settings, live->x, live->y);
+                    }
                 } else {
                     zwlr_output_configuration_v1_disable_head(configuration, head->proxy);
                 }
@@ -267,25 +299,36 @@ private:
             static const zwlr_output_manager_v1_listener listener = {&WlrClient::Head, &WlrClient::Done,
                                                                      &WlrClient::ManagerFinished};
             zwlr_output_manager_v1_add_listener(self->manager_, &listener, self);
-        } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 4) {
+        }
+#if QUORVALE_XDG_OUTPUT
+        else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !self->xdgManager_) {
+            self->xdgManager_ = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
+                registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 2)));
+            self->WatchLogicalSizes();
+        }
+#endif
+        else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 4) {
             // Version 4 tells the output's name.
             LiveOutput output;
+            output.id = name;
             output.proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 4));
             self->outputs_.push_back(output);
-            self->outputIds_.push_back(name);
             static const wl_output_listener listener = {
                 &WlrClient::OutputGeometry, &WlrClient::OutputMode, &WlrClient::OutputDone,
                 &WlrClient::OutputScale,    &WlrClient::OutputName, &WlrClient::OutputDescription};
             wl_output_add_listener(output.proxy, &listener, self);
+            self->WatchLogicalSizes();
         }
     }
     static void GlobalRemove(void* data, wl_registry*, uint32_t name) {
         auto* self = static_cast<WlrClient*>(data);
-        for (size_t i = 0; i < self->outputIds_.size(); ++i) {
-            if (self->outputIds_[i] != name) continue;
-            wl_output_destroy(self->outputs_[i].proxy);
-            self->outputs_.erase(self->outputs_.begin() + static_cast<long>(i));
-            self->outputIds_.erase(self->outputIds_.begin() + static_cast<long>(i));
+        for (auto output = self->outputs_.begin(); output != self->outputs_.end(); ++output) {
+            if (output->id != name) continue;
+#if QUORVALE_XDG_OUTPUT
+            if (output->logical) zxdg_output_v1_destroy(static_cast<zxdg_output_v1*>(output->logical));
+#endif
+            wl_output_destroy(output->proxy);
+            self->outputs_.erase(output);
             return;
         }
     }
@@ -295,8 +338,37 @@ private:
             if (output.proxy == proxy) return &output;
         return nullptr;
     }
-    static void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
-                               const char*, int32_t) {}
+    static void OutputGeometry(void* data, wl_output* proxy, int32_t, int32_t, int32_t, int32_t, int32_t,
+                               const char*, const char*, int32_t transform) {
+        if (LiveOutput* output = static_cast<WlrClient*>(data)->OutputFor(proxy)) output->transform = transform;
+    }
+
+    // Asks for the logical place and size of every output that has no watch yet.
+    void WatchLogicalSizes() {
+#if QUORVALE_XDG_OUTPUT
+        if (!xdgManager_) return;
+        static const zxdg_output_v1_listener listener = {
+            [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+                auto* output = static_cast<LiveOutput*>(data);
+                output->x = x;
+                output->y = y;
+            },
+            [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+                auto* output = static_cast<LiveOutput*>(data);
+                output->logicalWidth = width;
+                output->logicalHeight = height;
+                output->logicalKnown = true;
+            },
+            [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
+            [](void*, zxdg_output_v1*, const char*) {}};
+        for (auto& output : outputs_) {
+            if (output.logical) continue;
+            auto* logical = zxdg_output_manager_v1_get_xdg_output(xdgManager_, output.proxy);
+            output.logical = logical;
+            zxdg_output_v1_add_listener(logical, &listener, &output);
+        }
+#endif
+    }
     static void OutputMode(void* data, wl_output* proxy, uint32_t flags, int32_t width, int32_t height,
                            int32_t refresh) {
         if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
@@ -389,8 +461,10 @@ private:
     uint32_t serial_ = 0;
     bool serialKnown_ = false;
     std::vector<std::unique_ptr<WlrHead>> heads_;
-    std::vector<LiveOutput> outputs_;
-    std::vector<uint32_t> outputIds_;  // parallel to outputs_
+    std::list<LiveOutput> outputs_;  // a list: listeners hold pointers to its elements
+#if QUORVALE_XDG_OUTPUT
+    zxdg_output_manager_v1* xdgManager_ = nullptr;
+#endif
 };
 
 // Gives back saved through client; true when the compositor took it.
@@ -453,6 +527,13 @@ public:
         saved_.listedMode = head->enabled && head->current && head->current->width > 0 ? 1 : 0;
         saved_.scaleKnown = head->scaleKnown && head->enabled ? 1 : 0;
         saved_.scale = head->scale;
+        // Not reported: what the output shows tells it.
+        wl_fixed_t derived = 0;
+        const LiveOutput* live = client_->Live(head->name);
+        if (!saved_.scaleKnown && live && live->Scale(derived)) {
+            saved_.scaleKnown = 1;
+            saved_.scale = derived;
+        }
         original_ = {width, height, Hertz(refresh)};
         current_ = original_;
         modes_.clear();
