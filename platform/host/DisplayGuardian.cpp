@@ -80,9 +80,16 @@ int SpawnGuardian() {
     posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianFd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // A session of its own: a signal to the program's whole process group (kill -9 -PGID,
+    // a closed terminal) must not take the guardian with it. It still ends when the
+    // program does, through the socket.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* arguments[] = {const_cast<char*>(DisplayGuardianName), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned != 0) {
@@ -137,8 +144,8 @@ bool IsDisplayGuardian(int argc, char** argv) {
 }
 
 int RunDisplayGuardian() {
-    // Ctrl+C in the terminal reaches the whole process group; the guardian must outlive
-    // the program to do its work.
+    // The guardian has a session of its own, but a signal may still be sent to it by
+    // name or by hand; it must outlive the program to do its work.
     signal(SIGINT, SIG_IGN);
     signal(SIGTERM, SIG_IGN);
     signal(SIGHUP, SIG_IGN);

@@ -607,15 +607,10 @@ public:
 
     bool Emulated() const override { return false; }
 
-    void FollowOutput(const std::string& name) override {
+    void UseOutput(const std::string& name) override {
         std::lock_guard<std::timed_mutex> lock(mutex_);
         if (changed_ || name.empty() || name == target_) return;
         if (client_->Roundtrip() && client_->Find(name)) Target(name);
-    }
-
-    std::string OutputName() override {
-        std::lock_guard<std::timed_mutex> lock(mutex_);
-        return target_;
     }
 
 private:
