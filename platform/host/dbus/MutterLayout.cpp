@@ -142,10 +142,19 @@ bool SetMonitorMode(const State& state, Config& config, const std::string& conne
     const Size newSize = LogicalSize(mode, newScale, logical->transform, state.layoutMode);
     const int oldRight = logical->x + oldSize.width, oldBottom = logical->y + oldSize.height;
     const int newRight = x + newSize.width, newBottom = y + newSize.height;
-    for (AppliedLogicalMonitor& other : config.logicalMonitors) {
+    // Only monitors beside ours (sharing rows with it) or under it (sharing columns) move.
+    const LogicalMonitor& old = *logical;
+    for (size_t i = 0; i < config.logicalMonitors.size(); ++i) {
+        AppliedLogicalMonitor& other = config.logicalMonitors[i];
         if (&other == ours) continue;
-        if (other.x >= oldRight) other.x += newRight - oldRight;
-        if (other.y >= oldBottom) other.y += newBottom - oldBottom;
+        const LogicalMonitor* before = LogicalMonitorOf(state, other.monitors.front().connector);
+        const Mode* mode = before ? CurrentMode(*FindMonitor(state, other.monitors.front().connector)) : nullptr;
+        if (!mode) continue;
+        const Size size = LogicalSize(*mode, before->scale, before->transform, state.layoutMode);
+        const bool sharesRows = before->y < oldBottom && before->y + size.height > old.y;
+        const bool sharesColumns = before->x < oldRight && before->x + size.width > old.x;
+        if (sharesRows && before->x >= oldRight) other.x += newRight - oldRight;
+        if (sharesColumns && before->y >= oldBottom) other.y += newBottom - oldBottom;
     }
     ours->x = x;
     ours->y = y;

@@ -88,7 +88,9 @@ const Mode* ChooseMode(const Monitor& monitor, uint32_t transform, int width, in
 Config CurrentConfig(const State& state);
 
 // Changes config so that connector shows mode at scale and position (x, y); monitors to
-// the right of or below it move by the change in its size so they still touch it. A scale
+// the right of it (sharing rows) or below it (sharing columns) move by the change in its
+// size so they still touch it. Monitors further out stay, and Mutter refuses a layout
+// with a gap. A scale
 // the mode does not support is replaced by the supported one closest to it. False when the
 // connector is not shown, or shares its logical monitor with others (mirroring): a mode
 // change of one of them alone would break the mirror.
