@@ -3,6 +3,9 @@
 // The sources against the real compositors: host_CompositorModesLive.cpp.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,37 @@ TEST(HostSavedOutputMode, TheListenerHearsEachChangeAndItsEnd) {
     platform::TellSavedModeListener({"kde", "DP-2", "", 800, 600, 60000, 0, 0, 1}, true);
     const std::vector<std::pair<std::string, bool>> expected = {{"DP-1", true}, {"DP-1", false}};
     EXPECT_EQ(expected, heard);
+}
+
+// Sets (or, with null, removes) an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
+        else unsetenv(name_.c_str());
+    }
+
+private:
+    std::string name_, old_;
+    bool hadOld_ = false;
+};
+
+TEST(HostCompositorModes, WithoutTheCompositorNoSourceIsOfferedAndNothingIsRestored) {
+    QTemporaryDir runtime;  // no bus socket and no Wayland socket in it
+    ASSERT_TRUE(runtime.isValid());
+    const std::string dir = runtime.path().toStdString();
+    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", dir.c_str());
+    ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedVariable wayland("WAYLAND_DISPLAY", "quorvale-no-such-compositor");
+    EXPECT_EQ(nullptr, platform::CreateMutterModes({"DP-1", 0, 0}));
+    EXPECT_EQ(nullptr, platform::CreateKdeOutputModes({"DP-1", 0, 0}));
+    EXPECT_FALSE(platform::RestoreSavedOutputMode({"mutter", "DP-1", "800x600@60.000", 800, 600, 60000, 0, 0, 1}));
+    EXPECT_FALSE(platform::RestoreSavedOutputMode({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}));
 }
 
 // ------------------------------------------------------------------ Mutter

@@ -19,6 +19,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -184,8 +186,17 @@ void RegisterTypes() {
     });
 }
 
+// Without an address, libdbus would try to start a bus of its own (X11 autolaunch); a
+// session without a bus has no Mutter on it to talk to anyway.
+bool SessionBusNamed() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && access((runtime + "/bus").constData(), F_OK) == 0;
+}
+
 QDBusConnection Bus() {
     RegisterTypes();
+    if (!SessionBusNamed()) return QDBusConnection(QStringLiteral("quorvale-no-session-bus"));
     return QDBusConnection::sessionBus();
 }
 

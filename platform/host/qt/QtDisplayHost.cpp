@@ -30,6 +30,7 @@
 #include <mutex>
 #include <set>
 
+#include "CompositorModes.h"
 #include "Platform.h"
 #include "WindowObjects.h"
 
@@ -452,6 +453,17 @@ std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
     std::unique_ptr<ModeBackend> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+    if (!modes && forced != "virtual" && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // The compositor's own output configuration: KDE Plasma's, then Mutter's.
+        ScreenHint launcher;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            launcher.name = screen->name().toStdString();
+            launcher.x = screen->geometry().x();
+            launcher.y = screen->geometry().y();
+        }
+        modes = CreateKdeOutputModes(launcher);
+        if (!modes) modes = CreateMutterModes(launcher);
+    }
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();
         int width = 1024, height = 768;
