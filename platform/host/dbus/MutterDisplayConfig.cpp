@@ -25,147 +25,10 @@
 #include <mutex>
 
 #include "CompositorModes.h"
+#include "MutterDBusTypes.h"
 #include "MutterLayout.h"
 
 namespace platform::mutter_dbus {
-
-// The D-Bus shapes of the calls we make, written from DisplayConfig's documented signatures.
-struct MonitorSpec {  // (ssss): connector, vendor, product, serial
-    QString connector, vendor, product, serial;
-};
-struct ModeInfo {  // (siiddada{sv}): id, width, height, refresh, preferred scale, scales, properties
-    QString id;
-    int width = 0, height = 0;
-    double refresh = 0, preferredScale = 1;
-    QList<double> scales;
-    QVariantMap properties;
-};
-struct MonitorInfo {  // ((ssss)a(siiddada{sv})a{sv})
-    MonitorSpec spec;
-    QList<ModeInfo> modes;
-    QVariantMap properties;
-};
-struct LogicalMonitorInfo {  // (iiduba(ssss)a{sv}): x, y, scale, transform, primary, monitors, properties
-    int x = 0, y = 0;
-    double scale = 1;
-    uint transform = 0;
-    bool primary = false;
-    QList<MonitorSpec> monitors;
-    QVariantMap properties;
-};
-struct MonitorChoice {  // (ssa{sv}): connector, mode id, properties
-    QString connector, modeId;
-    QVariantMap properties;
-};
-struct LogicalMonitorChoice {  // (iiduba(ssa{sv}))
-    int x = 0, y = 0;
-    double scale = 1;
-    uint transform = 0;
-    bool primary = false;
-    QList<MonitorChoice> monitors;
-};
-
-}  // namespace platform::mutter_dbus
-
-Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorSpec)
-Q_DECLARE_METATYPE(platform::mutter_dbus::ModeInfo)
-Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorInfo)
-Q_DECLARE_METATYPE(platform::mutter_dbus::LogicalMonitorInfo)
-Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorChoice)
-Q_DECLARE_METATYPE(platform::mutter_dbus::LogicalMonitorChoice)
-
-namespace platform::mutter_dbus {
-
-QDBusArgument& operator<<(QDBusArgument& out, const MonitorSpec& spec) {
-    out.beginStructure();
-    out << spec.connector << spec.vendor << spec.product << spec.serial;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, MonitorSpec& spec) {
-    in.beginStructure();
-    in >> spec.connector >> spec.vendor >> spec.product >> spec.serial;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const ModeInfo& mode) {
-    out.beginStructure();
-    out << mode.id << mode.width << mode.height << mode.refresh << mode.preferredScale << mode.scales
-        << mode.properties;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, ModeInfo& mode) {
-    in.beginStructure();
-    in >> mode.id >> mode.width >> mode.height >> mode.refresh >> mode.preferredScale >> mode.scales >>
-        mode.properties;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const MonitorInfo& monitor) {
-    out.beginStructure();
-    out << monitor.spec << monitor.modes << monitor.properties;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, MonitorInfo& monitor) {
-    in.beginStructure();
-    in >> monitor.spec >> monitor.modes >> monitor.properties;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const LogicalMonitorInfo& logical) {
-    out.beginStructure();
-    out << logical.x << logical.y << logical.scale << logical.transform << logical.primary << logical.monitors
-        << logical.properties;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, LogicalMonitorInfo& logical) {
-    in.beginStructure();
-    in >> logical.x >> logical.y >> logical.scale >> logical.transform >> logical.primary >> logical.monitors >>
-        logical.properties;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const MonitorChoice& choice) {
-    out.beginStructure();
-    out << choice.connector << choice.modeId << choice.properties;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, MonitorChoice& choice) {
-    in.beginStructure();
-    in >> choice.connector >> choice.modeId >> choice.properties;
-    in.endStructure();
-    return in;
-}
-QDBusArgument& operator<<(QDBusArgument& out, const LogicalMonitorChoice& logical) {
-    out.beginStructure();
-    out << logical.x << logical.y << logical.scale << logical.transform << logical.primary << logical.monitors;
-    out.endStructure();
-    return out;
-}
-const QDBusArgument& operator>>(const QDBusArgument& in, LogicalMonitorChoice& logical) {
-    in.beginStructure();
-    in >> logical.x >> logical.y >> logical.scale >> logical.transform >> logical.primary >> logical.monitors;
-    in.endStructure();
-    return in;
-}
-
-}  // namespace platform::mutter_dbus
-
-namespace platform {
-
-namespace {
-
-using namespace mutter_dbus;
-
-const char Service[] = "org.gnome.Mutter.DisplayConfig";
-const char Path[] = "/org/gnome/Mutter/DisplayConfig";
-const char Interface[] = "org.gnome.Mutter.DisplayConfig";
-constexpr int CallTimeoutMs = 5000;
-constexpr uint TemporaryMethod = 1;
 
 void RegisterTypes() {
     static std::once_flag registered;
@@ -186,18 +49,43 @@ void RegisterTypes() {
     });
 }
 
-// Without an address, libdbus would try to start a bus of its own (X11 autolaunch); a
-// session without a bus has no Mutter on it to talk to anyway.
-bool SessionBusNamed() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+}  // namespace platform::mutter_dbus
+
+namespace platform {
+
+namespace {
+
+using namespace mutter_dbus;
+
+const char Service[] = "org.gnome.Mutter.DisplayConfig";
+const char Path[] = "/org/gnome/Mutter/DisplayConfig";
+const char Interface[] = "org.gnome.Mutter.DisplayConfig";
+constexpr int CallTimeoutMs = 5000;
+constexpr uint TemporaryMethod = 1;
+
+// The session bus named by the environment now. Without an address, libdbus would try to
+// start a bus of its own (X11 autolaunch); a session without a bus has no Mutter on it.
+QString SessionBusAddress() {
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (!address.isEmpty()) return address;
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && access((runtime + "/bus").constData(), F_OK) == 0;
+    if (!runtime.isEmpty() && access((runtime + "/bus").constData(), F_OK) == 0)
+        return QStringLiteral("unix:path=") + QString::fromLocal8Bit(runtime) + QStringLiteral("/bus");
+    return {};
 }
 
+// One connection per address, opened on first use: the bus is the one the environment
+// names at the time of the call, not whichever Qt's session bus connected to first.
 QDBusConnection Bus() {
     RegisterTypes();
-    if (!SessionBusNamed()) return QDBusConnection(QStringLiteral("quorvale-no-session-bus"));
-    return QDBusConnection::sessionBus();
+    const QString address = SessionBusAddress();
+    if (address.isEmpty()) return QDBusConnection(QStringLiteral("quorvale-no-session-bus"));
+    const QString name = QStringLiteral("quorvale-mutter ") + address;
+    static std::mutex connecting;
+    std::lock_guard<std::mutex> lock(connecting);
+    QDBusConnection existing(name);
+    if (existing.isConnected()) return existing;
+    return QDBusConnection::connectToBus(address, name);
 }
 
 bool Flag(const QVariantMap& properties, const char* name) {
