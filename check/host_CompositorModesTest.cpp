@@ -237,9 +237,11 @@ TEST(HostMutterLayout, ChangingOneMonitorMovesTheOthersToKeepTouching) {
     // HDMI-1 was right of DP-1's old edge (1920): it follows the new one (800).
     EXPECT_EQ(800, config.logicalMonitors[1].x);
     EXPECT_EQ(0, config.logicalMonitors[1].y);
-    // eDP-1 was below DP-1's old bottom (1080): it comes up to 600, and stays at x 0.
+    // eDP-1 was under DP-1's old bottom (1080): coming up to 600 it would overlap HDMI-1
+    // (1024 high), so it goes below that instead, still at x 0.
     EXPECT_EQ(0, config.logicalMonitors[2].x);
-    EXPECT_EQ(600, config.logicalMonitors[2].y);
+    EXPECT_EQ(1024, config.logicalMonitors[2].y);
+    EXPECT_TRUE(mutter::LayoutIsValid(desk, config));
     // Other monitors keep their modes.
     EXPECT_EQ("1280x1024@60.020", config.logicalMonitors[1].monitors[0].modeId);
 
@@ -267,7 +269,44 @@ TEST(HostMutterLayout, ScaleAndLogicalSizes) {
     ASSERT_TRUE(mutter::SetMonitorMode(desk, config, "DP-1", *mutter::ChooseMode(dp1, 0, 1024, 768, 60), 2.0, 0, 0));
     EXPECT_DOUBLE_EQ(1.0, config.logicalMonitors[0].scale);
     EXPECT_EQ(1024, config.logicalMonitors[1].x);
-    EXPECT_EQ(768, config.logicalMonitors[2].y);
+    EXPECT_EQ(1024, config.logicalMonitors[2].y) << "below HDMI-1, not into it";
+}
+
+TEST(HostMutterLayout, KnowsTheLayoutsMutterTakes) {
+    const mutter::State desk = Desk();
+    const mutter::Config valid = mutter::CurrentConfig(desk);
+    EXPECT_TRUE(mutter::LayoutIsValid(desk, valid));
+    mutter::Config overlap = valid;
+    overlap.logicalMonitors[1].x = 1900;
+    EXPECT_FALSE(mutter::LayoutIsValid(desk, overlap));
+    mutter::Config gap = valid;
+    gap.logicalMonitors[1].x = 1930;
+    EXPECT_FALSE(mutter::LayoutIsValid(desk, gap));
+    mutter::Config corner = valid;  // touching at a corner only is not touching
+    corner.logicalMonitors[2].x = 3200;
+    corner.logicalMonitors[2].y = 1024;
+    EXPECT_FALSE(mutter::LayoutIsValid(desk, corner));
+    mutter::Config unknownMode = valid;
+    unknownMode.logicalMonitors[0].monitors[0].modeId = "7x7@1.000";
+    EXPECT_FALSE(mutter::LayoutIsValid(desk, unknownMode));
+}
+
+TEST(HostMutterLayout, GoingBackRestoresTheOriginalLayout) {
+    // From the layout left by DP-1 at 800x600, DP-1 back at 1920x1080 brings every monitor
+    // back where it was.
+    mutter::State changed = Desk();
+    for (mutter::Mode& mode : changed.monitors[0].modes) mode.current = mode.id == "800x600@60.317";
+    changed.logicalMonitors[1].x = 800;
+    changed.logicalMonitors[2].y = 1024;
+    mutter::Config config = mutter::CurrentConfig(changed);
+    ASSERT_TRUE(mutter::LayoutIsValid(changed, config));
+    const mutter::Monitor& dp1 = *mutter::FindMonitor(changed, "DP-1");
+    ASSERT_TRUE(mutter::SetMonitorMode(changed, config, "DP-1", *mutter::ChooseMode(dp1, 0, 1920, 1080, 60), 1, 0, 0));
+    const mutter::Config original = mutter::CurrentConfig(Desk());
+    for (size_t i = 0; i < original.logicalMonitors.size(); ++i) {
+        EXPECT_EQ(original.logicalMonitors[i].x, config.logicalMonitors[i].x) << i;
+        EXPECT_EQ(original.logicalMonitors[i].y, config.logicalMonitors[i].y) << i;
+    }
 }
 
 TEST(HostMutterLayout, MirroredOrHiddenMonitorsAreNotChanged) {

@@ -84,16 +84,29 @@ std::vector<HostMode> HostModes(const Monitor& monitor, uint32_t transform);
 // is closest to preferredHz; null when the monitor has no mode of that size.
 const Mode* ChooseMode(const Monitor& monitor, uint32_t transform, int width, int height, double preferredHz);
 
+// The place a logical monitor takes in the desktop's coordinates.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Rect RectOf(const State& state, const AppliedLogicalMonitor& applied, uint32_t layoutMode);
+// No two monitors overlap and each touches another, as Mutter requires.
+bool LayoutIsValid(const State& state, const Config& config);
+// Pushes monitors that overlap another down below it, never the one at index fixed.
+void SettleOverlaps(const State& state, Config& config, size_t fixed);
+// Pulls monitors that touch no other up (or else left) until they do, never the one at
+// index fixed.
+void CloseGaps(const State& state, Config& config, size_t fixed);
+
 // The layout as it is now, ready to be applied again.
 Config CurrentConfig(const State& state);
 
-// Changes config so that connector shows mode at scale and position (x, y); monitors to
-// the right of it (sharing rows) or below it (sharing columns) move by the change in its
-// size so they still touch it. Monitors further out stay, and Mutter refuses a layout
-// with a gap. A scale
-// the mode does not support is replaced by the supported one closest to it. False when the
-// connector is not shown, or shares its logical monitor with others (mirroring): a mode
-// change of one of them alone would break the mirror.
+// Changes config so that connector shows mode at scale and position (x, y). Mutter takes
+// only layouts without overlaps in which every monitor touches another, so the monitors
+// beside and under ours follow its new edges, overlaps are pushed down and gaps closed
+// (see the .cpp for the order of choices). A scale the mode does not support is replaced
+// by the supported one closest to it. False when the connector is not shown, or shares its
+// logical monitor with others (mirroring): a mode change of one of them alone would break
+// the mirror.
 bool SetMonitorMode(const State& state, Config& config, const std::string& connector, const Mode& mode,
                     double scale, int x, int y);
 
