@@ -112,9 +112,12 @@ run() {
     log "mutter is not installed; its tests skip"
   fi
 
+  # The test user may not reach the build directory (a checkout under /root): a copy.
+  cp "$CHECK" "$WORK/quorvale_check"
+  chmod 755 "$WORK/quorvale_check"
   local status=0
   (cd "$WORK" && timeout 180 "${AS_USER[@]}" env "${test_env[@]}" QT_QPA_PLATFORM=offscreen \
-     HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/kwin" "$CHECK" --gtest_filter='Host*Live.*') || status=$?
+     HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/kwin" "$WORK/quorvale_check" --gtest_filter='Host*Live.*') || status=$?
   return "$status"
 }
 

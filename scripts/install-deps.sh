@@ -10,6 +10,10 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # the platform layer: Qt 6 widgets, XRandR mode changes, XTest for end-to-end input
   qt6-base-dev qt6-base-dev-tools libx11-dev libxrandr-dev libxtst-dev
+  # real mode changes on Wayland desktops: the Wayland client library and scanner, KDE's
+  # output-management protocol; KDE's and GNOME's compositors (and a session bus) for
+  # their tests
+  libwayland-dev plasma-wayland-protocols kwin-wayland mutter dbus libglib2.0-bin
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks
