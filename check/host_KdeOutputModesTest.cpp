@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -47,8 +48,10 @@ public:
         display_ = wl_display_create();
         wl_display_add_socket(display_, "quorvale-fake-kde");
         wl_global_create(display_, &kde_output_management_v2_interface, 1, this, BindManagement);
-        for (size_t i = 0; i < outputs_.size(); ++i)
-            wl_global_create(display_, &kde_output_device_v2_interface, 2, new OutputTag{this, i}, BindDevice);
+        for (size_t i = 0; i < outputs_.size(); ++i) {
+            tags_.push_back(std::make_unique<OutputTag>(OutputTag{this, i}));
+            wl_global_create(display_, &kde_output_device_v2_interface, 2, tags_.back().get(), BindDevice);
+        }
         thread_ = std::thread([this] { Serve(); });
     }
 
@@ -257,6 +260,7 @@ private:
     std::mutex mutex_;
     std::vector<FakeOutput> outputs_;
     std::vector<Binding*> bindings_;
+    std::vector<std::unique_ptr<OutputTag>> tags_;
     std::vector<std::pair<size_t, size_t>> withdrawn_;
     FakeMode refused_{0, 0, 0};
     int applied_ = 0, requests_ = 0;
