@@ -107,7 +107,7 @@ private:
         QList<MonitorInfo> monitors;
         for (const mutter::Monitor& monitor : state_.monitors) {
             MonitorInfo info;
-            info.spec = {QString::fromStdString(monitor.connector), "Quorvale", "Fake", "0"};
+            info.identity = {QString::fromStdString(monitor.connector), "Quorvale", "Fake", "0"};
             for (const mutter::Mode& mode : monitor.modes) {
                 ModeInfo modeInfo;
                 modeInfo.id = QString::fromStdString(mode.id);

@@ -12,7 +12,7 @@
 namespace platform::mutter_dbus {
 
 // The D-Bus shapes of the calls we make, written from DisplayConfig's documented signatures.
-struct MonitorSpec {  // (ssss): connector, vendor, product, serial
+struct MonitorIdentity {  // (ssss): connector, vendor, product, serial
     QString connector, vendor, product, serial;
 };
 struct ModeInfo {  // (siiddada{sv}): id, width, height, refresh, preferred scale, scales, properties
@@ -23,7 +23,7 @@ struct ModeInfo {  // (siiddada{sv}): id, width, height, refresh, preferred scal
     QVariantMap properties;
 };
 struct MonitorInfo {  // ((ssss)a(siiddada{sv})a{sv})
-    MonitorSpec spec;
+    MonitorIdentity identity;
     QList<ModeInfo> modes;
     QVariantMap properties;
 };
@@ -32,7 +32,7 @@ struct LogicalMonitorInfo {  // (iiduba(ssss)a{sv}): x, y, scale, transform, pri
     double scale = 1;
     uint transform = 0;
     bool primary = false;
-    QList<MonitorSpec> monitors;
+    QList<MonitorIdentity> monitors;
     QVariantMap properties;
 };
 struct MonitorChoice {  // (ssa{sv}): connector, mode id, properties
@@ -49,7 +49,7 @@ struct LogicalMonitorChoice {  // (iiduba(ssa{sv}))
 
 }  // namespace platform::mutter_dbus
 
-Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorSpec)
+Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorIdentity)
 Q_DECLARE_METATYPE(platform::mutter_dbus::ModeInfo)
 Q_DECLARE_METATYPE(platform::mutter_dbus::MonitorInfo)
 Q_DECLARE_METATYPE(platform::mutter_dbus::LogicalMonitorInfo)
@@ -58,15 +58,15 @@ Q_DECLARE_METATYPE(platform::mutter_dbus::LogicalMonitorChoice)
 
 namespace platform::mutter_dbus {
 
-inline QDBusArgument& operator<<(QDBusArgument& out, const MonitorSpec& spec) {
+inline QDBusArgument& operator<<(QDBusArgument& out, const MonitorIdentity& identity) {
     out.beginStructure();
-    out << spec.connector << spec.vendor << spec.product << spec.serial;
+    out << identity.connector << identity.vendor << identity.product << identity.serial;
     out.endStructure();
     return out;
 }
-inline const QDBusArgument& operator>>(const QDBusArgument& in, MonitorSpec& spec) {
+inline const QDBusArgument& operator>>(const QDBusArgument& in, MonitorIdentity& identity) {
     in.beginStructure();
-    in >> spec.connector >> spec.vendor >> spec.product >> spec.serial;
+    in >> identity.connector >> identity.vendor >> identity.product >> identity.serial;
     in.endStructure();
     return in;
 }
@@ -86,13 +86,13 @@ inline const QDBusArgument& operator>>(const QDBusArgument& in, ModeInfo& mode) 
 }
 inline QDBusArgument& operator<<(QDBusArgument& out, const MonitorInfo& monitor) {
     out.beginStructure();
-    out << monitor.spec << monitor.modes << monitor.properties;
+    out << monitor.identity << monitor.modes << monitor.properties;
     out.endStructure();
     return out;
 }
 inline const QDBusArgument& operator>>(const QDBusArgument& in, MonitorInfo& monitor) {
     in.beginStructure();
-    in >> monitor.spec >> monitor.modes >> monitor.properties;
+    in >> monitor.identity >> monitor.modes >> monitor.properties;
     in.endStructure();
     return in;
 }

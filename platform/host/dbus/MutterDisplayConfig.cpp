@@ -33,8 +33,8 @@ namespace platform::mutter_dbus {
 void RegisterTypes() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-        qDBusRegisterMetaType<MonitorSpec>();
-        qDBusRegisterMetaType<QList<MonitorSpec>>();
+        qDBusRegisterMetaType<MonitorIdentity>();
+        qDBusRegisterMetaType<QList<MonitorIdentity>>();
         qDBusRegisterMetaType<ModeInfo>();
         qDBusRegisterMetaType<QList<ModeInfo>>();
         qDBusRegisterMetaType<MonitorInfo>();
@@ -105,7 +105,7 @@ bool FetchState(QDBusConnection bus, mutter::State& state) {
     state.serial = arguments[0].toUInt();
     for (const MonitorInfo& info : qdbus_cast<QList<MonitorInfo>>(arguments[1])) {
         mutter::Monitor monitor;
-        monitor.connector = info.spec.connector.toStdString();
+        monitor.connector = info.identity.connector.toStdString();
         monitor.underscanning = Flag(info.properties, "is-underscanning");
         for (const ModeInfo& modeInfo : info.modes) {
             mutter::Mode mode;
@@ -129,7 +129,7 @@ bool FetchState(QDBusConnection bus, mutter::State& state) {
         logical.scale = info.scale;
         logical.transform = info.transform;
         logical.primary = info.primary;
-        for (const MonitorSpec& spec : info.monitors) logical.connectors.push_back(spec.connector.toStdString());
+        for (const MonitorIdentity& identity : info.monitors) logical.connectors.push_back(identity.connector.toStdString());
         state.logicalMonitors.push_back(logical);
     }
     const QVariantMap properties = qdbus_cast<QVariantMap>(arguments[3]);
