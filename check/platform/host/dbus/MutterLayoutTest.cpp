@@ -1,130 +1,19 @@
-// The decisions of the KDE and Mutter mode sources, on layouts written down here in the
-// shape each compositor reports them, and the one-line description the guardian keeps.
-// The sources against the real compositors: host_CompositorModesLive.cpp.
+// The Mutter mode source's decisions on layouts written down here in the shape
+// GetCurrentState reports them: which monitor shows the launcher, which mode a size means,
+// and where the other monitors go so that Mutter takes the new layout.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <QTemporaryDir>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "CompositorModes.h"
-#include "KdeOutputs.h"
 #include "MutterLayout.h"
 
 namespace {
 
 using platform::SavedOutputMode;
 
-// ------------------------------------------------------------------ saved description
-TEST(HostSavedOutputMode, ComesBackWhole) {
-    const SavedOutputMode cases[] = {
-        {"kde", "DP-1", "", 1920, 1080, 59940, 0, 0, 1.0},
-        {"mutter", "HDMI-1", "1280x1024@60.020", 1280, 1024, 60020, -1280, 200, 1.25},
-        {"kde", "58a75119-5a56-5856-84e4-a47e55134164", "", 800, 600, 0, 3840, 0, 2.0},
-    };
-    for (const SavedOutputMode& original : cases) {
-        const std::string line = platform::SerialiseSavedOutputMode(original);
-        SCOPED_TRACE(line);
-        SavedOutputMode parsed;
-        ASSERT_TRUE(platform::ParseSavedOutputMode(line, parsed));
-        EXPECT_EQ(original.source, parsed.source);
-        EXPECT_EQ(original.output, parsed.output);
-        EXPECT_EQ(original.modeId, parsed.modeId);
-        EXPECT_EQ(original.width, parsed.width);
-        EXPECT_EQ(original.height, parsed.height);
-        EXPECT_EQ(original.refreshMilliHz, parsed.refreshMilliHz);
-        EXPECT_EQ(original.x, parsed.x);
-        EXPECT_EQ(original.y, parsed.y);
-        EXPECT_DOUBLE_EQ(original.scale, parsed.scale);
-    }
-}
-
-TEST(HostSavedOutputMode, NamesThatCannotBeWrittenGiveNoLine) {
-    const SavedOutputMode cases[] = {
-        {"kde", "DP 1", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "DP-1\n", "", 800, 600, 60000, 0, 0, 1},
-        {"mutter", "DP-1", "a b", 800, 600, 60000, 0, 0, 1},
-        {"", "DP-1", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "DP-1", "", 800, 600, 60000, 0, 0, 0},
-    };
-    for (const SavedOutputMode& saved : cases) EXPECT_EQ("", platform::SerialiseSavedOutputMode(saved)) << saved.output;
-}
-
-TEST(HostSavedOutputMode, RefusesAnythingButOneWholeLine) {
-    const char* cases[] = {
-        "",
-        "kde DP-1 - 800 600 60000 0 0",             // a field short
-        "kde DP-1 - 800 600 60000 0 0 1 extra",     // a field over
-        "kde DP-1 - 800x 600 60000 0 0 1",          // not a number
-        "kde DP-1 - 0 600 60000 0 0 1",             // no width
-        "kde DP-1 - 800 -600 60000 0 0 1",          // negative height
-        "kde DP-1 - 800 600 -1 0 0 1",              // negative rate
-        "kde DP-1 - 800 600 60000 0 0 0",           // no scale
-        "kde DP-1 - 800 600 60000 0 0 nan",         // not a scale
-        "kde DP-1 - 800 600 60000 0 0 1.5x",        // trailing rubbish
-        "kde DP-1 - 99999999999 600 60000 0 0 1",   // out of range
-        "kde DP-1 - 800 600 60000 0 0 1\nkde",      // two lines
-    };
-    for (const char* line : cases) {
-        SavedOutputMode saved;
-        saved.output = "untouched";
-        EXPECT_FALSE(platform::ParseSavedOutputMode(line, saved)) << line;
-        EXPECT_EQ("untouched", saved.output) << line;
-    }
-}
-
-TEST(HostSavedOutputMode, RestoringAnUnknownSourceFails) {
-    EXPECT_FALSE(platform::RestoreSavedOutputMode({"xrandr", "DP-1", "", 800, 600, 60000, 0, 0, 1}));
-}
-
-TEST(HostSavedOutputMode, TheListenerHearsEachChangeAndItsEnd) {
-    std::vector<std::pair<std::string, bool>> heard;
-    platform::SetSavedModeListener([&](const SavedOutputMode& saved, bool changed) {
-        heard.emplace_back(saved.output, changed);
-    });
-    platform::TellSavedModeListener({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}, true);
-    platform::TellSavedModeListener({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}, false);
-    platform::SetSavedModeListener(nullptr);
-    platform::TellSavedModeListener({"kde", "DP-2", "", 800, 600, 60000, 0, 0, 1}, true);
-    const std::vector<std::pair<std::string, bool>> expected = {{"DP-1", true}, {"DP-1", false}};
-    EXPECT_EQ(expected, heard);
-}
-
-// Sets (or, with null, removes) an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool hadOld_ = false;
-};
-
-TEST(HostCompositorModes, WithoutTheCompositorNoSourceIsOfferedAndNothingIsRestored) {
-    QTemporaryDir runtime;  // no bus socket and no Wayland socket in it
-    ASSERT_TRUE(runtime.isValid());
-    const std::string dir = runtime.path().toStdString();
-    ScopedVariable runtimeDir("XDG_RUNTIME_DIR", dir.c_str());
-    ScopedVariable bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
-    ScopedVariable wayland("WAYLAND_DISPLAY", "quorvale-no-such-compositor");
-    EXPECT_EQ(nullptr, platform::CreateMutterModes({"DP-1", 0, 0}));
-    EXPECT_EQ(nullptr, platform::CreateKdeOutputModes({"DP-1", 0, 0}));
-    EXPECT_FALSE(platform::RestoreSavedOutputMode({"mutter", "DP-1", "800x600@60.000", 800, 600, 60000, 0, 0, 1}));
-    EXPECT_FALSE(platform::RestoreSavedOutputMode({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}));
-}
-
-// ------------------------------------------------------------------ Mutter
 namespace mutter = platform::mutter;
 
 mutter::Mode MutterMode(int width, int height, double hz, bool current = false, std::vector<double> scales = {1.0}) {
@@ -337,86 +226,6 @@ TEST(HostMutterLayout, DescribesTheMonitorForTheGuardian) {
     EXPECT_EQ(1920, saved.x);
     EXPECT_EQ(0, saved.y);
     EXPECT_FALSE(platform::SerialiseSavedOutputMode(saved).empty());
-}
-
-// ------------------------------------------------------------------ KDE Plasma
-namespace kde = platform::kde;
-
-kde::Output KdeOutput(const char* name, int x, int y, std::vector<kde::Mode> modes, int current) {
-    kde::Output output;
-    output.name = name;
-    output.uuid = std::string("uuid-") + name;
-    output.x = x;
-    output.y = y;
-    output.modes = std::move(modes);
-    output.currentMode = current;
-    return output;
-}
-
-std::vector<kde::Output> KdeDesk() {
-    return {
-        KdeOutput("DP-1", 0, 0,
-                  {{2560, 1440, 143912, true, false}, {2560, 1440, 59951, false, false}, {1920, 1080, 60000, false, false},
-                   {1920, 1080, 50000, false, false}, {1280, 720, 60000, false, true}, {800, 600, 60317, false, false}},
-                  0),
-        KdeOutput("HDMI-A-1", 2560, 0, {{1920, 1080, 60000, true, false}}, 0),
-        KdeOutput("DP-2", 4480, 0, {{1024, 768, 60004, true, false}}, 0),
-    };
-}
-
-TEST(HostKdeOutputs, FindsTheLauncherOutput) {
-    std::vector<kde::Output> desk = KdeDesk();
-    desk[2].enabled = false;
-    std::vector<kde::Output> allOff = desk;
-    for (auto& output : allOff) output.enabled = false;
-    const struct {
-        const char* what;
-        const std::vector<kde::Output>& outputs;
-        platform::ScreenHint hint;
-        int expected;
-    } cases[] = {
-        {"by name", desk, {"HDMI-A-1", 0, 0}, 1},
-        {"a disabled one is passed over", desk, {"DP-2", 4480, 0}, 0},
-        {"by corner", desk, {"", 2560, 0}, 1},
-        {"neither: the first enabled", desk, {"VGA-1", 7, 7}, 0},
-        {"none enabled", allOff, {"DP-1", 0, 0}, -1},
-    };
-    for (const auto& c : cases) EXPECT_EQ(c.expected, kde::LauncherOutput(c.outputs, c.hint)) << c.what;
-}
-
-TEST(HostKdeOutputs, ListsAndChoosesModesAsTheUserSeesThem) {
-    kde::Output dp1 = KdeDesk()[0];
-    const std::vector<platform::HostMode> listed = kde::HostModes(dp1);
-    ASSERT_EQ(5u, listed.size()) << "the withdrawn 1280x720 is not listed";
-    EXPECT_EQ(144, listed[0].refreshHz);
-    EXPECT_EQ(800, listed[4].width);
-    EXPECT_EQ(60, listed[4].refreshHz);
-
-    EXPECT_EQ(1, kde::ChooseMode(dp1, 2560, 1440, 59951));
-    EXPECT_EQ(0, kde::ChooseMode(dp1, 2560, 1440, 143912));
-    EXPECT_EQ(2, kde::ChooseMode(dp1, 1920, 1080, 59951));
-    EXPECT_EQ(-1, kde::ChooseMode(dp1, 1280, 720, 60000)) << "withdrawn";
-    EXPECT_EQ(-1, kde::ChooseMode(dp1, 600, 800, 60000));
-    dp1.transform = 3;  // rotated by 270
-    EXPECT_EQ(5, kde::ChooseMode(dp1, 600, 800, 60000));
-    EXPECT_EQ(600, kde::HostModes(dp1)[4].width);
-    EXPECT_TRUE(kde::SeveralSizes(dp1));
-    EXPECT_FALSE(kde::SeveralSizes(KdeDesk()[1]));
-}
-
-TEST(HostKdeOutputs, DescribesTheOutputForTheGuardian) {
-    kde::Output dp1 = KdeDesk()[0];
-    dp1.scale = 1.5;
-    dp1.currentMode = 3;
-    SavedOutputMode saved = kde::Describe(dp1);
-    EXPECT_EQ("kde", saved.source);
-    EXPECT_EQ("DP-1", saved.output);
-    EXPECT_EQ(1920, saved.width);
-    EXPECT_EQ(1080, saved.height);
-    EXPECT_EQ(50000, saved.refreshMilliHz);
-    EXPECT_DOUBLE_EQ(1.5, saved.scale);
-    dp1.name.clear();  // before version 2 of the protocol, outputs have no name
-    EXPECT_EQ("uuid-DP-1", kde::Describe(dp1).output);
 }
 
 }  // namespace
