@@ -327,7 +327,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         // Events that came in since (a mode withdrawn, the output moved) are read first.
         wl_display_roundtrip(connection_->display);
-        const kde::Output& output = connection_->outputs[output_];
+        // A copy: events read while waiting may add outputs and move the list.
+        const kde::Output output = connection_->outputs[output_];
         const int mode = kde::ChooseMode(output, width, height, original_.refreshMilliHz);
         if (mode < 0) return false;
         if (!changed_) TellSavedModeListener(original_, true);  // before the output changes

@@ -85,6 +85,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         refused_ = {width, height, 0};
     }
+    // A hot-plug: the next applied configuration is answered after a new output appears.
+    void PlugInOnNextApply(FakeOutput output) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        plugIn_.push_back(std::move(output));
+    }
     void Withdraw(size_t output, size_t mode) {
         std::lock_guard<std::mutex> lock(mutex_);
         withdrawn_.push_back({output, mode});
@@ -233,6 +238,12 @@ private:
             for (Binding* binding : bindings_)
                 if (binding->output == change.output) SendOutput(*binding);
         }
+        for (FakeOutput& output : plugIn_) {
+            outputs_.push_back(std::move(output));
+            tags_.push_back(std::make_unique<OutputTag>(OutputTag{this, outputs_.size() - 1}));
+            wl_global_create(display_, &kde_output_device_v2_interface, 2, tags_.back().get(), BindDevice);
+        }
+        plugIn_.clear();
         ++applied_;
         kde_output_configuration_v2_send_applied(resource);
     }
@@ -261,6 +272,7 @@ private:
     std::vector<FakeOutput> outputs_;
     std::vector<Binding*> bindings_;
     std::vector<std::unique_ptr<OutputTag>> tags_;
+    std::vector<FakeOutput> plugIn_;
     std::vector<std::pair<size_t, size_t>> withdrawn_;
     FakeMode refused_{0, 0, 0};
     int applied_ = 0, requests_ = 0;
@@ -394,6 +406,22 @@ TEST_F(HostKdeOutputModes, TheSavedLineAloneGivesTheOutputBack) {
     // The source's own restore finds the output as it was and asks for nothing more.
     modes->Restore();
     EXPECT_EQ(applied, server.Applied());
+}
+
+TEST_F(HostKdeOutputModes, OutputsPluggedInMeanwhileDisturbNothing) {
+    auto modes = platform::CreateKdeOutputModes({"DP-1", 0, 0});
+    ASSERT_NE(nullptr, modes);
+    for (int i = 0; i < 4; ++i)
+        server.PlugInOnNextApply({"DP-" + std::to_string(i + 3), 3200 + 1024 * i, 0, 1.0, {{1024, 768, 60004}}, 0});
+    ASSERT_TRUE(modes->Set(800, 600));
+    EXPECT_EQ(800, modes->Current().width);
+    EXPECT_EQ(60, modes->Current().refreshHz);
+    ASSERT_TRUE(modes->Set(1280, 1024));
+    modes->Restore();
+    const std::vector<FakeOutput> now = server.Outputs();
+    ASSERT_EQ(6u, now.size());
+    EXPECT_EQ(0, now[0].current);
+    EXPECT_EQ(std::vector<size_t>{0}, server.LastNamed()) << "still only the launcher's output";
 }
 
 TEST_F(HostKdeOutputModes, DestroyingTheSourceGivesTheModeBack) {
