@@ -22,6 +22,7 @@ log() { echo "compositors: $*" >&2; }
 AS_USER=()  # the command prefix that runs a command as the test user
 
 stop_all() {
+  trap '' TERM INT HUP  # finish cleaning up even when signalled again
   local leader
   for leader in "${STARTED[@]}"; do
     kill -TERM -- "-$leader" 2>/dev/null || true
@@ -71,6 +72,9 @@ run() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvale-compositors.XXXXXX")
   chmod 755 "$WORK"
   trap stop_all EXIT
+  # A signal (the caller's timeout) still stops the compositors: they run in sessions of
+  # their own, out of reach of a signal to our process group.
+  trap 'exit 143' TERM INT HUP
   local user_dirs=("$WORK/kwin" "$WORK/mutter" "$WORK/mutter-config" "$WORK/home")
   mkdir -p "${user_dirs[@]}"
   chmod 700 "${user_dirs[@]}"
