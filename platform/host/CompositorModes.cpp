@@ -1,5 +1,8 @@
-// The saved-mode description and its listener, shared by the compositors' mode sources.
+// The saved-mode description and its listener, shared by the compositors' mode sources,
+// and the guardian's way back through it: every description also goes to the guardian.
 #include "CompositorModes.h"
+
+#include "DisplayGuardian.h"
 
 #include <cerrno>
 #include <cmath>
@@ -83,8 +86,15 @@ void SetSavedModeListener(SavedModeListener listener) {
 }
 
 void TellSavedModeListener(const SavedOutputMode& saved, bool changed) {
+    const std::string line = SerialiseSavedOutputMode(saved);
+    if (!line.empty()) TellDisplayGuardian(GuardianSource::CompositorLine, changed, line.data(), line.size());
     std::lock_guard<std::mutex> lock(listenerMutex);
     if (savedModeListener) savedModeListener(saved, changed);
+}
+
+void RestoreCompositorOutputFromRecord(const void* data, size_t size) {
+    SavedOutputMode saved;
+    if (ParseSavedOutputMode(std::string(static_cast<const char*>(data), size), saved)) RestoreSavedOutputMode(saved);
 }
 
 }  // namespace platform

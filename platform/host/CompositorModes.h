@@ -45,10 +45,10 @@ bool RestoreSavedOutputMode(const SavedOutputMode& saved);
 bool RestoreKdeOutputMode(const SavedOutputMode& saved);
 bool RestoreMutterMode(const SavedOutputMode& saved);
 
-// Called with changed = true before a source first changes an output, and with
-// changed = false once it has given the original mode back. The guardian's side listens
-// here and keeps the last description whose changed is true. Called under the source's
-// lock: the listener must not call back into the source.
+// Told with changed = true before a source first changes an output, and with
+// changed = false once it has given the original mode back. Each description goes to the
+// display guardian (as a CompositorLine record), then to the listener set here (tests).
+// Called under the source's lock: the listener must not call back into the source.
 using SavedModeListener = std::function<void(const SavedOutputMode& saved, bool changed)>;
 void SetSavedModeListener(SavedModeListener listener);
 void TellSavedModeListener(const SavedOutputMode& saved, bool changed);

@@ -25,6 +25,7 @@
 #include <mutex>
 
 #include "CompositorModes.h"
+#include "DisplayGuardian.h"
 #include "MutterDBusTypes.h"
 #include "MutterLayout.h"
 
@@ -303,6 +304,7 @@ std::unique_ptr<ModeBackend> CreateMutterModes(const ScreenHint& launcher) {
         severalSizes = severalSizes || mode.width != monitor->modes.front().width ||
                        mode.height != monitor->modes.front().height;
     if (!severalSizes) return nullptr;
+    WantDisplayGuardian();
     return std::make_unique<MutterModes>(connector, logical->transform, state);
 }
 

@@ -8,9 +8,6 @@
 // guardian through RestoreKdeOutputMode on a connection of its own.
 //
 // Left out: outputs that appear or vanish while we run are not followed.
-#include <poll.h>
-#include <wayland-client.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -20,9 +17,13 @@
 #include <mutex>
 
 #include "CompositorModes.h"
+#include "DisplayGuardian.h"
 #include "KdeOutputs.h"
 
 #ifdef QUORVALE_KDE_OUTPUT_MANAGEMENT
+#include <poll.h>
+#include <wayland-client.h>
+
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
 #endif
@@ -393,6 +394,7 @@ std::unique_ptr<ModeBackend> CreateKdeOutputModes(const ScreenHint& launcher) {
     if (!connection) return nullptr;
     const int output = kde::LauncherOutput(connection->outputs, launcher);
     if (output < 0 || !kde::SeveralSizes(connection->outputs[output])) return nullptr;
+    WantDisplayGuardian();
     return std::make_unique<KdeOutputModes>(std::move(connection), static_cast<size_t>(output));
 }
 
