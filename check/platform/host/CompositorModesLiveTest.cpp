@@ -17,6 +17,7 @@
 #include <string>
 
 #include "CompositorModes.h"
+#include "support/HelperProcess.h"
 #include "KdeOutputs.h"
 #include "MutterLayout.h"
 
@@ -47,41 +48,12 @@ private:
     std::string target_, old_;
 };
 
-// Runs the helper test named helper (below) in a new copy of this test program, which is
-// killed with SIGKILL once it reports that its change went through, as the program would be
-// with the output still changed. A new copy rather than a fork: Qt's D-Bus connection
-// lives on a thread that a forked child does not have. False when the change failed.
+using testsupport::IsHelper;
+using testsupport::ReportAndWaitToBeKilled;
+
 bool ChangeInProcessKilledAfterwards(const char* helper) {
-    int ends[2];
-    if (pipe(ends) != 0) return false;  // no close-on-exec: the helper writes to ends[1]
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        const std::string fd = std::to_string(ends[1]);
-        const std::string filter = std::string("--gtest_filter=") + helper;
-        setenv("QUORVALE_LIVE_HELPER_FD", fd.c_str(), 1);
-        execl("/proc/self/exe", "quorvale_check", filter.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ends[1]);
-    char result = 0;
-    const bool reported = read(ends[0], &result, 1) == 1;
-    close(ends[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return reported && result == 1;
+    return testsupport::RunHelperKilledAfterwards(helper);
 }
-
-// In the helper copy: reports whether change succeeded, then waits to be killed.
-void ReportAndWaitToBeKilled(bool changed) {
-    const int fd = std::atoi(std::getenv("QUORVALE_LIVE_HELPER_FD"));
-    const char result = changed ? 1 : 0;
-    if (write(fd, &result, 1) != 1) _exit(1);
-    for (;;) pause();
-}
-
-bool IsHelper() { return std::getenv("QUORVALE_LIVE_HELPER_FD") != nullptr; }
 
 // ------------------------------------------------------------------ KDE Plasma
 const platform::kde::Output* Named(const std::vector<platform::kde::Output>& outputs, const std::string& name) {

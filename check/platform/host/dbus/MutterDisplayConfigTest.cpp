@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CompositorModes.h"
+#include "support/HelperProcess.h"
+#include "ModeBackend.h"
 #include "MutterDBusTypes.h"
 #include "MutterLayout.h"
 
@@ -366,6 +370,32 @@ TEST_F(HostMutterModes, DestroyingTheSourceGivesTheModeBack) {
         ASSERT_TRUE(modes->Set(1280, 1024));
     }
     EXPECT_EQ("1920x1080@60.000", CurrentId(fake->State(), "DP-1"));
+}
+
+TEST_F(HostMutterModes, TheGuardianGivesTheModeBackAfterKill9) {
+    bool changedWhileAlive = false;
+    ASSERT_TRUE(testsupport::RunHelperKilledAfterwards("HostMutterModesHelper.ChangeUnderTheGuardian", [&] {
+        changedWhileAlive = CurrentId(fake->State(), "DP-1") == "800x600@60.317";
+    }));
+    EXPECT_TRUE(changedWhileAlive) << "the helper had DP-1 at 800x600";
+    bool back = false;
+    for (int i = 0; i < 1000 && !back; ++i) {
+        back = CurrentId(fake->State(), "DP-1") == "1920x1080@60.000";
+        if (!back) usleep(10000);
+    }
+    EXPECT_TRUE(back) << "the guardian put DP-1 back after the program was killed";
+    const mutter::State now = fake->State();
+    EXPECT_EQ(1920, Shown(now, "HDMI-1").x);
+    EXPECT_EQ(1080, Shown(now, "eDP-1").y);
+}
+
+// Run by TheGuardianGivesTheModeBackAfterKill9 only: the program's part, with the guardian
+// started as the platform's main starts it.
+TEST(HostMutterModesHelper, ChangeUnderTheGuardian) {
+    if (!testsupport::IsHelper()) GTEST_SKIP() << "run by TheGuardianGivesTheModeBackAfterKill9 only";
+    auto modes = platform::CreateMutterModes({"DP-1", 0, 0});
+    platform::StartDisplayGuardian();
+    testsupport::ReportAndWaitToBeKilled(modes && modes->Set(800, 600));
 }
 
 TEST(HostMutterModesOffered, NotWhereChangesAreForbiddenOrThereIsOneSize) {

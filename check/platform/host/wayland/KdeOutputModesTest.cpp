@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "CompositorModes.h"
+#include "support/HelperProcess.h"
+#include "ModeBackend.h"
 #include "kde-output-device-v2-server-protocol.h"
 #include "kde-output-management-v2-server-protocol.h"
 
@@ -432,6 +434,36 @@ TEST_F(HostKdeOutputModes, DestroyingTheSourceGivesTheModeBack) {
         EXPECT_EQ(3, server.Outputs()[0].current);
     }
     EXPECT_EQ(0, server.Outputs()[0].current);
+}
+
+// Polls until done() holds or ten seconds have passed.
+template <typename Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+TEST_F(HostKdeOutputModes, TheGuardianGivesTheModeBackAfterKill9) {
+    bool changedWhileAlive = false;
+    ASSERT_TRUE(testsupport::RunHelperKilledAfterwards("HostKdeOutputModesHelper.ChangeUnderTheGuardian", [&] {
+        changedWhileAlive = server.Outputs()[0].current == 3;
+    }));
+    EXPECT_TRUE(changedWhileAlive) << "the helper had DP-1 at 800x600";
+    EXPECT_TRUE(Eventually([&] { return server.Outputs()[0].current == 0; }))
+        << "the guardian put DP-1 back after the program was killed";
+    EXPECT_EQ(0, server.Outputs()[1].current);
+}
+
+// Run by TheGuardianGivesTheModeBackAfterKill9 only: the program's part, with the guardian
+// started as the platform's main starts it.
+TEST(HostKdeOutputModesHelper, ChangeUnderTheGuardian) {
+    if (!testsupport::IsHelper()) GTEST_SKIP() << "run by TheGuardianGivesTheModeBackAfterKill9 only";
+    auto modes = platform::CreateKdeOutputModes({"DP-1", 0, 0});
+    platform::StartDisplayGuardian();
+    testsupport::ReportAndWaitToBeKilled(modes && modes->Set(800, 600));
 }
 
 TEST(HostKdeOutputModesSingle, AnOutputWithOneSizeIsLeftToEmulation) {
