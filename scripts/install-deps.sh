@@ -13,6 +13,9 @@ PACKAGES=(
   # native Wayland: Qt's Wayland platform, and the client library, wayland-scanner and
   # protocol descriptions for the output-management client code of wlroots compositors
   qt6-wayland libwayland-dev wayland-protocols
+  # real mode changes on KDE Plasma and GNOME: KDE's output-management protocol; KDE's and
+  # GNOME's compositors (and a session bus) for their tests
+  plasma-wayland-protocols kwin-wayland mutter dbus libglib2.0-bin
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks

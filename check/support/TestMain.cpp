@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "DisplayHost.h"
+#include "ModeBackend.h"
 #include "Platform.h"
 #include "TestSupport.h"
 
 int main(int argc, char** argv) {
+    // Tests of the guardian start this program as the guardian, as the real one starts itself.
+    if (platform::IsDisplayGuardian(argc, argv)) return platform::RunDisplayGuardian();
     testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

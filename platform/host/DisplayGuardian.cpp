@@ -108,6 +108,7 @@ void RestoreFromRecord(const Record& record) {
         RestoreWlrOutputFromRecord(record.data, size);
 #endif
         break;
+    case GuardianSource::CompositorLine: RestoreCompositorOutputFromRecord(record.data, size); break;
     }
 }
 

@@ -8,7 +8,8 @@
 
 namespace platform {
 
-enum class GuardianSource : uint32_t { XRandr = 1, WlrOutput = 2 };
+// CompositorLine: KDE Plasma's or Mutter's output, as a SavedOutputMode line (CompositorModes.h).
+enum class GuardianSource : uint32_t { XRandr = 1, WlrOutput = 2, CompositorLine = 3 };
 
 // Largest record a source may send.
 constexpr size_t GuardianRecordSize = 512;
@@ -21,5 +22,6 @@ void TellDisplayGuardian(GuardianSource source, bool changed, const void* data, 
 
 // Restorers the guardian calls, each in its source's file.
 void RestoreXRandrFromRecord(const void* data, size_t size);
+void RestoreCompositorOutputFromRecord(const void* data, size_t size);
 
 }  // namespace platform

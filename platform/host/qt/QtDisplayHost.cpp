@@ -34,6 +34,7 @@
 #include <mutex>
 #include <set>
 
+#include "CompositorModes.h"
 #include "IntegerScale.h"
 #include "Platform.h"
 #include "WindowObjects.h"
@@ -533,12 +534,21 @@ std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
     std::unique_ptr<ModeBackend> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+    if (!modes && forced != "virtual" && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // The compositor's own output configuration: wlroots', KDE Plasma's or Mutter's,
+        // whichever it offers.
+        ScreenHint launcher;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            launcher.name = screen->name().toStdString();
+            launcher.x = screen->geometry().x();
+            launcher.y = screen->geometry().y();
+        }
 #if QUORVALE_WAYLAND_MODES
-    if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("wayland")) {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        modes = CreateWlrOutputModes(screen ? screen->name().toStdString() : std::string());
-    }
+        modes = CreateWlrOutputModes(launcher.name);
 #endif
+        if (!modes) modes = CreateKdeOutputModes(launcher);
+        if (!modes) modes = CreateMutterModes(launcher);
+    }
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();
         int width = 1024, height = 768;
