@@ -99,6 +99,38 @@ long XSession::WindowPid(Window window) {
     return pid;
 }
 
+bool XSession::IsClient(Window window) {
+    Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display_, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type != 0;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// A window manager puts each application window into a frame of its own (sometimes
+// frames within frames); the application's window is the one the manager marked with
+// WM_STATE. Without a window manager the top-level window is the application's.
+Window XSession::ClientIn(Window frame, int depth) {
+    if (IsClient(frame)) return frame;
+    if (depth > 4) return 0;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window client = 0;
+    if (XQueryTree(display_, frame, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0 && client == 0;) client = ClientIn(children[i], depth + 1);
+    }
+    if (children != nullptr) XFree(children);
+    return client;
+}
+
 std::vector<TopLevel> XSession::TopLevels() {
     std::vector<TopLevel> result;
     if (display_ == nullptr) return result;
@@ -112,15 +144,26 @@ std::vector<TopLevel> XSession::TopLevels() {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
         if (attributes.override_redirect && attributes.map_state != IsViewable) continue;
+        Window window = children[i];
+        const Rect outer{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width};
+        if (!attributes.override_redirect) {
+            if (const Window client = ClientIn(children[i], 0); client != 0 && client != window) {
+                window = client;
+                if (!XGetWindowAttributes(display_, window, &attributes)) continue;
+            }
+        }
         TopLevel top;
-        top.window = children[i];
-        top.title = WindowTitle(children[i]);
-        top.pid = WindowPid(children[i]);
+        top.window = window;
+        top.frame = children[i];
+        top.title = WindowTitle(window);
+        top.pid = WindowPid(window);
         int x = 0;
         int y = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, children[i], root_, 0, 0, &x, &y, &child);
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
         top.geometry = {x, y, attributes.width, attributes.height};
+        top.outer = window == children[i] ? top.geometry : outer;
         top.viewable = attributes.map_state == IsViewable;
         result.push_back(top);
     }
@@ -175,6 +218,24 @@ WindowId XSession::FocusWindow() {
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display_, &focus, &revertTo);
+    if (focus == None || focus == PointerRoot || focus == root_) return focus;
+    // A window manager may give the focus to the frame (or keep it in a window of its
+    // own inside it): report the application window the frame holds.
+    Window window = focus;
+    for (int depth = 0; depth < 8; ++depth) {
+        if (IsClient(window)) return window;
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == root_) {
+            const Window client = ClientIn(window, 0);
+            return client != 0 ? client : focus;
+        }
+        window = parent;
+    }
     return focus;
 }
 

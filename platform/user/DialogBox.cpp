@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "DialogInternal.h"
 
@@ -62,7 +63,18 @@ public:
     void accept() override {}
     void reject() override {}
 
+    // Runs once, after the first paint: by then a window manager has framed the window.
+    std::function<void()> afterFirstPaint;
+
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        QDialog::paintEvent(event);
+        if (afterFirstPaint) {
+            QMetaObject::invokeMethod(this, std::move(afterFirstPaint), Qt::QueuedConnection);
+            afterFirstPaint = nullptr;
+        }
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         dialog_.Deliver(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -135,8 +147,11 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
     return font;
 }
 
-Qt::WindowFlags DialogWindowFlags(DWORD style) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+// An ownerless dialog is a top-level window of its own, as on the system's taskbar. As a
+// Qt dialog it would be transient for the whole application, and X11 window managers keep
+// such a dialog above every window of the application, the full-screen one included.
+Qt::WindowFlags DialogWindowFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
     if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
@@ -343,7 +358,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     dialog->baseUnitY = metrics.height();
 
     auto* widget = new platform::DialogWidget(*dialog, ownerWidget,
-                                              platform::DialogWindowFlags(dialogTemplate->style));
+                                              platform::DialogWindowFlags(dialogTemplate->style, ownerWidget != nullptr));
     dialog->widget = widget;
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->setFont(font);
@@ -364,8 +379,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         // A new dialog comes to the front with the keyboard, as the system shows it.
         widget->raise();
         widget->activateWindow();
-        if (dialogTemplate->style & platform::dialogstyle::DsCenter)
+        if (dialogTemplate->style & platform::dialogstyle::DsCenter) {
             platform::Place(*dialog, widget, ownerWidget);
+            // A window manager's frame may arrive later still; centre the framed window.
+            widget->afterFirstPaint = [&dialog = *dialog, widget, ownerWidget] {
+                platform::Place(dialog, widget, ownerWidget);
+            };
+        }
         // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
         // it there too when it becomes active, as the system's dialogs do.
         if (firstTabStop != nullptr && (giveFocus || widget->focusWidget() == nullptr))

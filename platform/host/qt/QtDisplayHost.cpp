@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cstring>
@@ -32,6 +33,7 @@
 
 #include "Platform.h"
 #include "WindowObjects.h"
+#include "X11Desktop.h"
 
 namespace platform {
 
@@ -224,8 +226,39 @@ private:
 };
 
 // ------------------------------------------------------------------ the host
+namespace {
+
+// Sees every mouse press of the application before its window does.
+class PressWatch final : public QObject {
+public:
+    PressWatch(QObject* parent, std::function<void(QWindow*)> onPress)
+        : QObject(parent), onPress_(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (auto* window = qobject_cast<QWindow*>(watched)) onPress_(window);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWindow*)> onPress_;
+};
+
+}  // namespace
+
 QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
     context_ = new QObject();
+    // A click on another of our windows during a session activates that window, as on the
+    // system: the full-screen window loses activation and the run ends. (The full-screen
+    // window covers them all, so only input sent to a window directly gets there.)
+    qGuiApp->installEventFilter(new PressWatch(context_, [this](QWindow* pressed) {
+        if (!window_ || pressed == window_ || !window_->isVisible()) return;
+        pressed->requestActivate();
+        endedByDeactivation_ = true;
+        Deactivated();
+    }));
     auto track = [this](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
     };
@@ -301,6 +334,11 @@ void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated)
         // The window that had the keyboard before gets it back when the session ends.
         QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus != window_) previousFocus_ = focus;
+        // Called again after each mode change: the places are the ones from before the first.
+        if (!window_->isVisible()) {
+            endedByDeactivation_ = false;
+            RememberPlaces();
+        }
         PlaceWindow();
     });
 }
@@ -320,9 +358,39 @@ void QtDisplayHost::HideExclusive() {
             window_->hide();
             window_->ClearFrame();
         }
-        if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->requestActivate();
+        // A session the user ended by choosing another window leaves the keyboard there.
+        if (!endedByDeactivation_ && previousFocus_ && previousFocus_->isVisible()) {
+            previousFocus_->requestActivate();
+            ActivateLikeTheTaskbar(previousFocus_);
+        }
         previousFocus_ = nullptr;
+        endedByDeactivation_ = false;
+        PutBackPlaces();
     });
+}
+
+void QtDisplayHost::RememberPlaces() {
+    places_.clear();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window != window_ && window->isVisible() && window->type() != Qt::Popup)
+            places_.push_back({window, window->framePosition()});
+    }
+}
+
+void QtDisplayHost::PutBackPlaces() {
+    // Window managers re-place windows when the screen changes size, some a little
+    // later than the change itself; each window goes back where it was, now and once
+    // the manager has had its say.
+    auto putBack = [places = places_] {
+        for (const auto& [window, position] : places) {
+            if (window && window->isVisible() && window->framePosition() != position)
+                window->setFramePosition(position);
+        }
+    };
+    putBack();
+    QTimer::singleShot(250, context_, putBack);
+    QTimer::singleShot(1000, context_, putBack);
+    places_.clear();
 }
 
 void QtDisplayHost::Present(const PixelBuffer& frame) {
@@ -372,6 +440,7 @@ void QtDisplayHost::PlaceWindow() {
     window_->showFullScreen();
     window_->raise();
     window_->requestActivate();
+    ActivateLikeTheTaskbar(window_);
     window_->Paint();
 }
 
@@ -399,6 +468,7 @@ void QtDisplayHost::ActiveChanged(bool active) {
         return;
     }
     if (!hadActivation_ || window_->isActive()) return;
+    endedByDeactivation_ = true;
     Deactivated();
 }
 

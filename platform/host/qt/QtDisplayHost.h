@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "DisplayHost.h"
 #include "ModeBackend.h"
@@ -51,12 +53,16 @@ private:
     void Deactivated();  // reports the end of the session once
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
+    void RememberPlaces();  // where our other windows are when a session starts
+    void PutBackPlaces();   // and back there when it ends
 
     std::unique_ptr<ModeBackend> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only
     QPointer<QWindow> previousFocus_;    // GUI thread only
+    bool endedByDeactivation_ = false;   // GUI thread only: the user chose another window
+    std::vector<std::pair<QPointer<QWindow>, QPoint>> places_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
