@@ -7,6 +7,7 @@
 // keyboard.
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -31,6 +32,14 @@ std::string Describe(const Rect& r) {
 
 bool SameRect(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Whether a window shows over part of the screen: window managers keep hidden helpers
+// off the screen and one-pixel strips along its edges.
+bool Covers(const Rect& r, const ModeSize& screen) {
+    const int left = std::max(r.x, 0), top = std::max(r.y, 0);
+    const int right = std::min(r.x + r.width, screen.width), bottom = std::min(r.y + r.height, screen.height);
+    return right - left > 1 && bottom - top > 1;
 }
 
 // The name of the desktop under test, for messages and screenshots.
@@ -98,7 +107,7 @@ protected:
                         above = true;
                         continue;
                     }
-                    if (above && top.viewable && top.outer.width > 1 && top.outer.height > 1) return false;
+                    if (above && top.viewable && Covers(top.outer, mode)) return false;
                 }
                 if (X().FocusWindow() != canvas->window) return false;
                 pictureProblems = CheckTestPicture(test, X().Screenshot());

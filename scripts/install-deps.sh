@@ -17,6 +17,9 @@ PACKAGES=(
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
+  # the desktops the end-to-end tests also run under (scripts/xserver.sh --wm): their
+  # window managers, a session bus for them, and xprop to see that one is up
+  openbox xfwm4 mutter kwin-x11 i3-wm dbus-daemon x11-utils
   # the Windows build (mingw-w64 cross compilers, windres) and running it under Wine
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
   # sanitizer builds and fuzzing (clang's libFuzzer)

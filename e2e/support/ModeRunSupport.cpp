@@ -73,7 +73,7 @@ void SendKeyTo(XSession& x, WindowId window, unsigned long keysym) {
     }
 }
 
-void SendClickTo(XSession& x, WindowId window, int windowX, int windowY) {
+void SendClickTo(XSession& x, WindowId window, int windowX, int windowY, int holdMs) {
     Display* display = x.Raw();
     int rootX = 0;
     int rootY = 0;
@@ -95,7 +95,7 @@ void SendClickTo(XSession& x, WindowId window, int windowX, int windowY) {
         event.xbutton.same_screen = True;
         XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
         XSync(display, False);
-        SleepMs(60);
+        SleepMs(press ? holdMs : 60);
     }
 }
 

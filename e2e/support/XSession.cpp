@@ -131,6 +131,28 @@ Window XSession::ClientIn(Window frame, int depth) {
     return client;
 }
 
+// The window with the frame the window manager says it drew (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); the frame window itself may be larger, with invisible borders
+// for shadows or resizing.
+Rect XSession::FramedRect(Window window, const Rect& inner, const Rect& frameWindow) {
+    Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Rect framed = frameWindow;
+    if (XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        const long* e = reinterpret_cast<const long*>(data);
+        framed = {inner.x - static_cast<int>(e[0]), inner.y - static_cast<int>(e[2]),
+                  inner.width + static_cast<int>(e[0] + e[1]), inner.height + static_cast<int>(e[2] + e[3])};
+    }
+    if (data != nullptr) XFree(data);
+    return framed;
+}
+
 std::vector<TopLevel> XSession::TopLevels() {
     std::vector<TopLevel> result;
     if (display_ == nullptr) return result;
@@ -144,14 +166,15 @@ std::vector<TopLevel> XSession::TopLevels() {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
         if (attributes.override_redirect && attributes.map_state != IsViewable) continue;
+        // Input-only windows (a window manager's screen edges and hot corners) show nothing.
+        if (attributes.c_class == InputOnly) continue;
         Window window = children[i];
         const Rect outer{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
                          attributes.height + 2 * attributes.border_width};
-        if (!attributes.override_redirect) {
-            if (const Window client = ClientIn(children[i], 0); client != 0 && client != window) {
-                window = client;
-                if (!XGetWindowAttributes(display_, window, &attributes)) continue;
-            }
+        // (Some window managers, i3 among them, make their frames override-redirect.)
+        if (const Window client = ClientIn(children[i], 0); client != 0 && client != window) {
+            window = client;
+            if (!XGetWindowAttributes(display_, window, &attributes)) continue;
         }
         TopLevel top;
         top.window = window;
@@ -163,7 +186,7 @@ std::vector<TopLevel> XSession::TopLevels() {
         Window child = 0;
         XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
         top.geometry = {x, y, attributes.width, attributes.height};
-        top.outer = window == children[i] ? top.geometry : outer;
+        top.outer = window == children[i] ? top.geometry : FramedRect(window, top.geometry, outer);
         top.viewable = attributes.map_state == IsViewable;
         result.push_back(top);
     }

@@ -86,6 +86,7 @@ public:
 private:
     bool IsClient(WindowId window);
     WindowId ClientIn(WindowId frame, int depth);
+    Rect FramedRect(WindowId window, const Rect& inner, const Rect& frameWindow);
     std::string WindowTitle(WindowId window);
     long WindowPid(WindowId window);
     void Sync();

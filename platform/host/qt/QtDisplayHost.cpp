@@ -228,34 +228,35 @@ private:
 // ------------------------------------------------------------------ the host
 namespace {
 
-// Sees every mouse press of the application before its window does.
-class PressWatch final : public QObject {
+// Sees every click of the application (at the button's release) before its window does.
+class ClickWatch final : public QObject {
 public:
-    PressWatch(QObject* parent, std::function<void(QWindow*)> onPress)
-        : QObject(parent), onPress_(std::move(onPress)) {}
+    ClickWatch(QObject* parent, std::function<void(QWindow*)> onClick)
+        : QObject(parent), onClick_(std::move(onClick)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress) {
-            if (auto* window = qobject_cast<QWindow*>(watched)) onPress_(window);
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (auto* window = qobject_cast<QWindow*>(watched)) onClick_(window);
         }
         return false;
     }
 
 private:
-    std::function<void(QWindow*)> onPress_;
+    std::function<void(QWindow*)> onClick_;
 };
 
 }  // namespace
 
 QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
     context_ = new QObject();
-    // A click on another of our windows during a session activates that window, as on the
-    // system: the full-screen window loses activation and the run ends. (The full-screen
-    // window covers them all, so only input sent to a window directly gets there.)
-    qGuiApp->installEventFilter(new PressWatch(context_, [this](QWindow* pressed) {
-        if (!window_ || pressed == window_ || !window_->isVisible()) return;
-        pressed->requestActivate();
+    // A click on another of our windows during a session ends it, as the click would take
+    // the activation away on the system. (The full-screen window covers them all, so only
+    // input sent to a window directly gets there.) It ends at the release, so the mode
+    // change does not come between the press and the release of a button, and the window
+    // is not activated: a run the click starts would lose the activation to it.
+    qGuiApp->installEventFilter(new ClickWatch(context_, [this](QWindow* clicked) {
+        if (!window_ || clicked == window_ || !window_->isVisible()) return;
         endedByDeactivation_ = true;
         Deactivated();
     }));
@@ -324,21 +325,23 @@ void QtDisplayHost::RestoreMode() {
 }
 
 void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+    bool fresh;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         onDeactivated_ = std::move(onDeactivated);
+        fresh = !sessionActive_;
         sessionActive_ = true;
     }
-    OnGuiThread([this] {
+    OnGuiThread([this, fresh] {
         EnsureWindow();
+        ++hideRequest_;  // a session that follows at once keeps the window
         // The window that had the keyboard before gets it back when the session ends.
         QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus != window_) previousFocus_ = focus;
-        // Called again after each mode change: the places are the ones from before the first.
-        if (!window_->isVisible()) {
-            endedByDeactivation_ = false;
-            RememberPlaces();
-        }
+        if (fresh) endedByDeactivation_ = false;
+        // Called again after each mode change, and for a session that takes over from
+        // another: the places are the ones from before the first.
+        if (!window_->isVisible()) RememberPlaces();
         PlaceWindow();
     });
 }
@@ -353,20 +356,30 @@ void QtDisplayHost::HideExclusive() {
     }
     OnGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
-        if (window_) {
-            window_->ReleaseHeldKeys();
-            window_->hide();
-            window_->ClearFrame();
-        }
-        // A session the user ended by choosing another window leaves the keyboard there.
-        if (!endedByDeactivation_ && previousFocus_ && previousFocus_->isVisible()) {
-            previousFocus_->requestActivate();
-            ActivateLikeTheTaskbar(previousFocus_);
-        }
-        previousFocus_ = nullptr;
-        endedByDeactivation_ = false;
-        PutBackPlaces();
+        if (!window_) return;
+        window_->ReleaseHeldKeys();
+        window_->ClearFrame();
+        window_->Paint();
+        // The window goes a moment later, unless another session (a second test taking
+        // over) starts meanwhile: it then stays, and no window manager hands the keyboard
+        // to another window in between, which would end the new session at once.
+        const int request = ++hideRequest_;
+        QTimer::singleShot(150, context_, [this, request] {
+            if (request == hideRequest_) FinishHiding();
+        });
     });
+}
+
+void QtDisplayHost::FinishHiding() {
+    window_->hide();
+    // A session the user ended by choosing another window leaves the keyboard there.
+    if (!endedByDeactivation_ && previousFocus_ && previousFocus_->isVisible()) {
+        previousFocus_->requestActivate();
+        ActivateLikeTheTaskbar(previousFocus_);
+    }
+    previousFocus_ = nullptr;
+    endedByDeactivation_ = false;
+    PutBackPlaces();
 }
 
 void QtDisplayHost::RememberPlaces() {

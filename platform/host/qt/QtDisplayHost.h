@@ -53,6 +53,7 @@ private:
     void Deactivated();  // reports the end of the session once
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
+    void FinishHiding();
     void RememberPlaces();  // where our other windows are when a session starts
     void PutBackPlaces();   // and back there when it ends
 
@@ -62,6 +63,7 @@ private:
     bool hadActivation_ = false;         // GUI thread only
     QPointer<QWindow> previousFocus_;    // GUI thread only
     bool endedByDeactivation_ = false;   // GUI thread only: the user chose another window
+    int hideRequest_ = 0;                // GUI thread only: a later session cancels the hiding
     std::vector<std::pair<QPointer<QWindow>, QPoint>> places_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
