@@ -65,9 +65,11 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
 
     // The circle button is painted in the current circle colour, red by default.
     const QRect launcherArea = Area(*launcher);
-    ASSERT_TRUE(FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8))
-        << "no red circle-colour button in the launcher (see launcher.png)";
+    // (A window manager may still be animating the launcher's appearance.)
+    const bool redButton = WaitUntil(
+        [&] { return FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8).has_value(); }, 10000);
     SaveScreenshot("launcher");
+    ASSERT_TRUE(redButton) << "no red circle-colour button in the launcher (see launcher.png)";
 
     ClickLauncher(*launcher, kCircleColourButton);
     const auto opened = std::chrono::steady_clock::now();

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <QComboBox>
 
 #include <algorithm>
@@ -212,10 +213,11 @@ ControlWindow* FirstTabStop(const DialogWindow& dialog) {
     return nullptr;
 }
 
-void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+// Where the dialog's frame (its window rectangle) goes on the screen.
+QPoint PlacedTopLeft(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
     const DialogTemplate& dialogTemplate = *dialog.dialogTemplate;
     QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    if (screen == nullptr) return widget->frameGeometry().topLeft();
     if (dialogTemplate.style & dialogstyle::DsCenter) {
         QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
                                             : screen->availableGeometry();
@@ -227,14 +229,27 @@ void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
         const QRect screenArea = screen->availableGeometry();
         placed.moveLeft(std::max(placed.left(), screenArea.left()));
         placed.moveTop(std::max(placed.top(), screenArea.top()));
-        widget->move(placed.topLeft());
-        return;
+        return placed.topLeft();
     }
     // The template's position counts from the owner's client area, or from the screen.
     QPoint origin = ownerWidget != nullptr ? ownerWidget->mapToGlobal(QPoint(0, 0))
                                            : screen->geometry().topLeft();
-    widget->move(origin + QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x),
-                                 DialogUnitsToPixelsY(dialog, dialogTemplate.y)));
+    return origin + QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x), DialogUnitsToPixelsY(dialog, dialogTemplate.y));
+}
+
+void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+    widget->move(PlacedTopLeft(dialog, widget, ownerWidget));
+}
+
+// Once a window manager has framed the shown dialog, its frame goes where it belongs. The
+// position is given for the window inside the frame: window managers that ignore the
+// request's gravity (i3) read it that way, and the others honour it.
+void PlaceFramed(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+    QWindow* window = widget->windowHandle();
+    const QPoint wanted = PlacedTopLeft(dialog, widget, ownerWidget);
+    if (window == nullptr || widget->frameGeometry().topLeft() == wanted) return;
+    const QMargins frame = window->frameMargins();
+    window->setPosition(wanted + QPoint(frame.left(), frame.top()));
 }
 
 }  // namespace
@@ -379,13 +394,13 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         // A new dialog comes to the front with the keyboard, as the system shows it.
         widget->raise();
         widget->activateWindow();
-        if (dialogTemplate->style & platform::dialogstyle::DsCenter) {
+        if (dialogTemplate->style & platform::dialogstyle::DsCenter)
             platform::Place(*dialog, widget, ownerWidget);
-            // A window manager's frame may arrive later still; centre the framed window.
-            widget->afterFirstPaint = [&dialog = *dialog, widget, ownerWidget] {
-                platform::Place(dialog, widget, ownerWidget);
-            };
-        }
+        // A window manager's frame may arrive later still, and some managers place new
+        // windows their own way: the framed window goes where it belongs.
+        widget->afterFirstPaint = [&dialog = *dialog, widget, ownerWidget] {
+            platform::PlaceFramed(dialog, widget, ownerWidget);
+        };
         // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
         // it there too when it becomes active, as the system's dialogs do.
         if (firstTabStop != nullptr && (giveFocus || widget->focusWidget() == nullptr))

@@ -338,7 +338,7 @@ void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated)
         // The window that had the keyboard before gets it back when the session ends.
         QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus != window_) previousFocus_ = focus;
-        if (fresh) endedByDeactivation_ = false;
+        if (fresh) endedByDeactivation_ = otherWindowChosen_ = false;
         // Called again after each mode change, and for a session that takes over from
         // another: the places are the ones from before the first.
         if (!window_->isVisible()) RememberPlaces();
@@ -360,10 +360,16 @@ void QtDisplayHost::HideExclusive() {
         window_->ReleaseHeldKeys();
         window_->ClearFrame();
         window_->Paint();
+        const int request = ++hideRequest_;
+        // The user chose another window: nothing of ours follows, and a window left on
+        // the screen might be handed the keyboard back.
+        if (otherWindowChosen_) {
+            FinishHiding();
+            return;
+        }
         // The window goes a moment later, unless another session (a second test taking
         // over) starts meanwhile: it then stays, and no window manager hands the keyboard
         // to another window in between, which would end the new session at once.
-        const int request = ++hideRequest_;
         QTimer::singleShot(150, context_, [this, request] {
             if (request == hideRequest_) FinishHiding();
         });
@@ -379,6 +385,7 @@ void QtDisplayHost::FinishHiding() {
     }
     previousFocus_ = nullptr;
     endedByDeactivation_ = false;
+    otherWindowChosen_ = false;
     PutBackPlaces();
 }
 
@@ -386,7 +393,7 @@ void QtDisplayHost::RememberPlaces() {
     places_.clear();
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         if (window != window_ && window->isVisible() && window->type() != Qt::Popup)
-            places_.push_back({window, window->framePosition()});
+            places_.push_back({window, window->position()});
     }
 }
 
@@ -396,8 +403,9 @@ void QtDisplayHost::PutBackPlaces() {
     // the manager has had its say.
     auto putBack = [places = places_] {
         for (const auto& [window, position] : places) {
-            if (window && window->isVisible() && window->framePosition() != position)
-                window->setFramePosition(position);
+            // The window inside the frame: window managers that ignore the request's
+            // gravity (i3) read the position that way, and the others honour it.
+            if (window && window->isVisible() && window->position() != position) window->setPosition(position);
         }
     };
     putBack();
@@ -481,7 +489,7 @@ void QtDisplayHost::ActiveChanged(bool active) {
         return;
     }
     if (!hadActivation_ || window_->isActive()) return;
-    endedByDeactivation_ = true;
+    endedByDeactivation_ = otherWindowChosen_ = true;
     Deactivated();
 }
 

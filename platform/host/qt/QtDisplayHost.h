@@ -63,6 +63,7 @@ private:
     bool hadActivation_ = false;         // GUI thread only
     QPointer<QWindow> previousFocus_;    // GUI thread only
     bool endedByDeactivation_ = false;   // GUI thread only: the user chose another window
+    bool otherWindowChosen_ = false;     // GUI thread only: activation went to another window
     int hideRequest_ = 0;                // GUI thread only: a later session cancels the hiding
     std::vector<std::pair<QPointer<QWindow>, QPoint>> places_;  // GUI thread only
 
