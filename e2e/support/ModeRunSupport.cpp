@@ -198,6 +198,13 @@ ForeignWindow::ForeignWindow(XSession& x) : x_(x) {
     hints.flags = InputHint;
     hints.input = True;
     XSetWMHints(display, window_, &hints);
+    // A fixed size, as a dialog has: a tiling window manager (i3) lets it float like the
+    // launcher instead of tiling it below all floating windows.
+    XSizeHints size{};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = 200;
+    size.min_height = size.max_height = 150;
+    XSetWMNormalHints(display, window_, &size);
     XMapRaised(display, window_);
     XSync(display, False);
 }
