@@ -87,8 +87,14 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
               << std::chrono::duration_cast<ms>(paintedAt - shown).count() << " ms after that\n";
 
     // Click the blue swatch, then OK.
-    const QImage chooserShot = X().Screenshot();
-    const std::optional<QPoint> blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
+    // (A window manager may still be fading the chooser in.)
+    QImage chooserShot;
+    std::optional<QPoint> blue;
+    WaitUntil([&] {
+        chooserShot = X().Screenshot();
+        blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
+        return blue.has_value();
+    }, 10000);
     ASSERT_TRUE(blue) << "no blue swatch in the chooser (see chooser.png)";
     X().Click(blue->x(), blue->y());
     const std::optional<QPoint> ok = FindOkButton(chooserShot, Area(*chooser));

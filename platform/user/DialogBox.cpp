@@ -4,7 +4,9 @@
 // GetClientRect and InvalidateRect for dialogs and their controls.
 // A dialog is a QDialog with its controls placed absolutely, in dialog units of its font.
 // It runs in a nested event loop on the GUI thread; a dialog without an owner blocks no
-// other window, one with an owner blocks that owner (window modality).
+// other window, one with an owner blocks that owner (window modality). A dialog without an
+// owner is an ordinary top-level window; once a window manager has framed a dialog, its
+// frame is put where the template says.
 // Left out: modeless dialogs (CreateDialog*), DM_* messages, WM_SETFONT/WM_GETDLGCODE,
 // menus and window classes in templates, arrow-key navigation between controls (Qt's own
 // Tab order applies), and owners on other threads. Windows made from a class have no
@@ -15,6 +17,7 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -387,6 +390,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     LRESULT giveFocus = dialog->Deliver(
         WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop ? firstTabStop->handle : nullptr),
         initParam);
+    // The window that has the keyboard now gets it back when this dialog closes, as the
+    // system activates the next window; with no window manager nobody else would.
+    QPointer<QWidget> previouslyActive = QApplication::activeWindow();
     if (!dialog->ended) {
         platform::Place(*dialog, widget, ownerWidget);
         dialog->style |= WS_VISIBLE;
@@ -413,6 +419,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     INT_PTR result = dialog->result;
 
     widget->hide();
+    QWidget* activeNow = QApplication::activeWindow();
+    if (previouslyActive && previouslyActive != widget && previouslyActive->isVisible() &&
+        (activeNow == nullptr || activeNow == widget))
+        previouslyActive->activateWindow();
     dialog->Deliver(WM_DESTROY, 0, 0);
     for (auto& control : dialog->controls) platform::UnregisterWindow(control->handle);
     platform::UnregisterWindow(handle);

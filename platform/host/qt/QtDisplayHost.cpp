@@ -4,6 +4,12 @@
 // no repaint timer in between), keys of that window passed on as Win32 virtual keys, the
 // loss of activation reported once, and the display modes of a ModeBackend.
 //
+// Under a window manager: the window is activated as a taskbar would ask, so that
+// focus-stealing prevention lets it have the keyboard; at the end of a session the window
+// that had the keyboard gets it back unless the user chose another window, and our other
+// windows go back where they stood (managers re-place them when the mode changes); a click
+// on another of our windows ends the session, as it would take the activation away.
+//
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
 // aspect ratio kept and black bars around it. A real change that the server refuses for a
