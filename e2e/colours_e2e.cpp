@@ -71,6 +71,8 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
     SaveScreenshot("launcher");
     ASSERT_TRUE(redButton) << "no red circle-colour button in the launcher (see launcher.png)";
 
+    // Under a window manager the launcher is ready for clicks once it has the keyboard.
+    EXPECT_TRUE(WaitForKeyboardFocus(*launcher)) << Diagnostics();
     ClickLauncher(*launcher, kCircleColourButton);
     const auto opened = std::chrono::steady_clock::now();
     const std::optional<TopLevel> chooser = WaitForWindow(kChooserTitle);
