@@ -65,10 +65,14 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
 
     // The circle button is painted in the current circle colour, red by default.
     const QRect launcherArea = Area(*launcher);
-    ASSERT_TRUE(FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8))
-        << "no red circle-colour button in the launcher (see launcher.png)";
+    // (A window manager may still be animating the launcher's appearance.)
+    const bool redButton = WaitUntil(
+        [&] { return FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8).has_value(); }, 10000);
     SaveScreenshot("launcher");
+    ASSERT_TRUE(redButton) << "no red circle-colour button in the launcher (see launcher.png)";
 
+    // Under a window manager the launcher is ready for clicks once it has the keyboard.
+    EXPECT_TRUE(WaitForKeyboardFocus(*launcher)) << Diagnostics();
     ClickLauncher(*launcher, kCircleColourButton);
     const auto opened = std::chrono::steady_clock::now();
     const std::optional<TopLevel> chooser = WaitForWindow(kChooserTitle);
@@ -85,8 +89,14 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
               << std::chrono::duration_cast<ms>(paintedAt - shown).count() << " ms after that\n";
 
     // Click the blue swatch, then OK.
-    const QImage chooserShot = X().Screenshot();
-    const std::optional<QPoint> blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
+    // (A window manager may still be fading the chooser in.)
+    QImage chooserShot;
+    std::optional<QPoint> blue;
+    WaitUntil([&] {
+        chooserShot = X().Screenshot();
+        blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
+        return blue.has_value();
+    }, 10000);
     ASSERT_TRUE(blue) << "no blue swatch in the chooser (see chooser.png)";
     X().Click(blue->x(), blue->y());
     const std::optional<QPoint> ok = FindOkButton(chooserShot, Area(*chooser));

@@ -113,8 +113,8 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
     const std::optional<TopLevel> questionnaire = WaitForWindow(kQuestionnaireTitle);
     ASSERT_TRUE(questionnaire) << "no questionnaire \"" << kQuestionnaireTitle << "\" on the first run; "
                                << Diagnostics();
-    EXPECT_EQ(questionnaire->geometry.x, 0) << Diagnostics();
-    EXPECT_EQ(questionnaire->geometry.y, 0) << Diagnostics();
+    EXPECT_EQ(questionnaire->outer.x, 0) << Diagnostics();
+    EXPECT_EQ(questionnaire->outer.y, 0) << Diagnostics();
     ASSERT_TRUE(WaitUntilPainted(*questionnaire));
     for (const TopLevel& top : X().TopLevels()) {
         EXPECT_FALSE(top.viewable && top.title == kLauncherTitle) << "the launcher shows before the questionnaire";
@@ -139,8 +139,8 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
                      kShowResultButton.y + kShowResultButton.height / 2);
     const std::optional<TopLevel> report = WaitForWindow(kReportTitle);
     ASSERT_TRUE(report) << "\"チェック結果表示\" did not open the report; " << Diagnostics();
-    EXPECT_EQ(report->geometry.x, 0);
-    EXPECT_EQ(report->geometry.y, 0);
+    EXPECT_EQ(report->outer.x, 0);
+    EXPECT_EQ(report->outer.y, 0);
     EXPECT_TRUE(WaitUntil([&] {
         for (const TopLevel& top : X().TopLevels())
             if (top.viewable && top.title == kQuestionnaireTitle) return false;

@@ -68,8 +68,9 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
     ASSERT_TRUE(launcher) << "no launcher window \"" << kLauncherTitle << "\"; " << Diagnostics();
 
     const ModeSize desktop = X().ScreenSize();
-    EXPECT_NEAR(launcher->geometry.CentreX(), desktop.width / 2, 2) << "launcher not centred; " << Diagnostics();
-    EXPECT_NEAR(launcher->geometry.CentreY(), desktop.height / 2, 2) << "launcher not centred; " << Diagnostics();
+    // Centred with its frame, as the system centres a dialog's window rectangle.
+    EXPECT_NEAR(launcher->outer.CentreX(), desktop.width / 2, 2) << "launcher not centred; " << Diagnostics();
+    EXPECT_NEAR(launcher->outer.CentreY(), desktop.height / 2, 2) << "launcher not centred; " << Diagnostics();
     ASSERT_TRUE(WaitUntilPainted(*launcher)) << "the launcher never showed its contents";
     SaveScreenshot("launcher");
 

@@ -3,7 +3,7 @@
 // SIGTERM, a crash (SIGSEGV, SIGABRT), kill -9 (the guardian process restores it), and
 // Ctrl+C, a closed terminal or kill -9 -PGID, whose signal goes to the whole process group
 // (the guardian has a session of its own and outlives it).
-// A second test pressed while one holds the exclusive mode never leaves a wrong mode.
+// A second test pressed while one holds the exclusive mode takes over cleanly.
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <signal.h>
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(, RestoreE2E, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
 
 // While the motion test holds the exclusive mode at one mode, the launcher (behind it)
-// gets a press of the scaling button for another mode. Whatever happens to the second
-// run, the screen is only ever at a mode a visible full-screen run asked for, and the
-// desktop's mode comes back at the end.
+// gets a click on the scaling button for another mode: the motion test ends and the
+// scaling test runs at its mode, alone; the screen is only ever at a mode a visible
+// full-screen run asked for, and the desktop's mode comes back at the end.
 TEST_F(ExclusiveModeE2E, SecondTestWhileOneHoldsTheExclusiveMode) {
     if (!ServerChangesModes()) GTEST_SKIP() << "the X server has one fixed mode (Xvfb)";
     StartProgram();
@@ -263,55 +263,60 @@ TEST_F(ExclusiveModeE2E, SecondTestWhileOneHoldsTheExclusiveMode) {
         << Diagnostics();
     SaveScreenshot("first-running");
 
-    // A click straight on the launcher's scaling button, under the full-screen window:
-    // the scaling test starts while the motion test keeps the keyboard and the exclusive
-    // mode. (Keys cannot do this: Qt hands them to its focused window, the test's.)
+    // A click straight on the launcher's scaling button, under the full-screen window
+    // (no real click gets there: the full-screen window covers the launcher). As on the
+    // system, the click takes the activation from the motion test, which ends; the
+    // scaling test then starts at its own mode.
     const double unitX = launcher->geometry.width / kLauncherWidthDu;
     const double unitY = launcher->geometry.height / kLauncherHeightDu;
-    SendClickTo(X(), launcher->window, static_cast<int>(kScalingButtonCentreXDu * unitX),
-                static_cast<int>(kScalingButtonCentreYDu * unitY));
+    const int buttonX = static_cast<int>(kScalingButtonCentreXDu * unitX);
+    const int buttonY = static_cast<int>(kScalingButtonCentreYDu * unitY);
+    // The pointer stands where the click is, as for a real one.
+    X().MovePointer(launcher->geometry.x + buttonX, launcher->geometry.y + buttonY);
+    SleepMs(200);
+    // Pressed and released at once: a synthetic press held a while in a window that is
+    // not active is dropped by Qt's button before the release.
+    SendClickTo(X(), launcher->window, buttonX, buttonY, 0);
 
-    // For a while, every sample: a full-screen run covers the screen at the mode it asked
-    // for, or none runs and the desktop's mode is there.
+    // Every sample on the way: the screen is at the desktop's mode or at one of the two
+    // runs' modes, and at most one full-screen window is shown.
     std::string wrong;
     std::string seen;
-    WaitUntil(
+    int polls = 0;
+    const bool secondRuns = WaitUntil(
         [&] {
             const std::optional<ModeSize> now = X().CurrentMode();
             const bool shown = FullScreenShown();
             const std::string state = (now ? ToString(*now) : "?") + (shown ? " full-screen" : " desktop");
             if (seen.size() < state.size() || seen.compare(seen.size() - state.size(), state.size(), state) != 0)
                 seen += (seen.empty() ? "" : " -> ") + state;
-            const bool right = shown ? (now == list[first] || now == list[second]) && X().ScreenSize() == *now
-                                     : now == originalMode_ || now == list[first] || now == list[second];
+            int pictures = 0;
+            for (const TopLevel& top : X().TopLevels())
+                pictures += top.viewable && top.pid == Program().Pid() && top.title == "Quorvale" ? 1 : 0;
+            const bool right = (now == originalMode_ || now == list[first] || now == list[second]) && pictures <= 1;
             if (!right && wrong.empty()) wrong = Diagnostics();
+            if (!shown || now != list[second]) return false;
+            if (CheckTestPicture(MonitorTest::Scaling, X().Screenshot()).empty()) return true;
+            // The scaling test's first frame waits for a message; a Shift press is one.
+            if (++polls % 10 == 0) X().TapKey(XK_Shift_L);
             return false;
         },
-        3000);
-    EXPECT_EQ(wrong, "") << "the display was in a wrong mode";
+        15000);
     SaveScreenshot("after-second-press");
     std::cerr << "after the second press: " << seen << "\n";
+    EXPECT_EQ(wrong, "") << "the display was in a wrong mode or showed two pictures";
+    EXPECT_TRUE(secondRuns) << "the scaling test did not take over the screen at " << ToString(list[second])
+                            << " (seen: " << seen << "); " << Diagnostics();
+    // One picture only: the motion test's window is gone.
+    int shownWindows = 0;
+    for (const TopLevel& top : X().TopLevels())
+        shownWindows += top.viewable && top.pid == Program().Pid() && top.title == "Quorvale" ? 1 : 0;
+    EXPECT_EQ(shownWindows, 1) << Diagnostics();
 
-    // End whatever runs; the desktop's mode comes back.
-    for (int i = 0; i < 3 && FullScreenShown(); ++i) {
-        X().TapKey(XK_Escape);
-        WaitUntil([&] { return !FullScreenShown(); }, 5000);
-    }
-    EXPECT_TRUE(WaitUntil([&] { return !FullScreenShown() && X().CurrentMode() == originalMode_; }, 10000))
-        << Diagnostics();
-    ASSERT_TRUE(Program().Running()) << Program().LogTail();
-
-    // The click did arrive: it left the launcher's focus on the scaling button, so Return
-    // now starts the scaling test at its mode.
-    ASSERT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000)) << Diagnostics();
-    SleepMs(300);
-    X().TapKey(XK_Return);
-    EXPECT_TRUE(WaitForFullScreen(list[second], 10000))
-        << "the click on the launcher did not arrive, so the second press was not tested; " << Diagnostics();
-    X().TapKey(XK_Shift_L);
     X().TapKey(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FullScreenShown() && X().CurrentMode() == originalMode_; }, 10000))
         << Diagnostics();
+    ASSERT_TRUE(Program().Running()) << Program().LogTail();
 
     X().RequestClose(launcher->window);
     const std::optional<int> status = Program().WaitForExit(30000);

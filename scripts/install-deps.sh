@@ -15,7 +15,7 @@ PACKAGES=(
   qt6-wayland libwayland-dev wayland-protocols
   # real mode changes on KDE Plasma and GNOME: KDE's output-management protocol; KDE's and
   # GNOME's compositors (and a session bus) for their tests
-  plasma-wayland-protocols kwin-wayland mutter dbus libglib2.0-bin
+  plasma-wayland-protocols kwin-wayland dbus libglib2.0-bin
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks
@@ -23,6 +23,9 @@ PACKAGES=(
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
+  # the desktops the end-to-end tests also run under (scripts/xserver.sh --wm): their
+  # window managers, a session bus for them, and xprop to see that one is up
+  openbox xfwm4 mutter kwin-x11 i3-wm dbus-daemon x11-utils
   # sway on its headless backend for the Wayland end-to-end tests, with wtype (keys)
   # and grim (screenshots)
   sway wtype grim
@@ -33,7 +36,7 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils appstream file qt6-qpa-plugins
   # the accessibility check: the AT-SPI bus and registry on a private D-Bus session, read
   # from Python
-  at-spi2-core dbus-daemon python3 python3-pyatspi gir1.2-atspi-2.0
+  at-spi2-core python3 python3-pyatspi gir1.2-atspi-2.0
   # sanitizer builds and fuzzing (clang's libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -33,7 +33,10 @@ void E2ETest::SetUp() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    artifacts_ = std::string(E2E_ARTIFACT_DIR) + "/" + name;
+    // Under a window manager (scripts/xserver.sh --wm) each desktop keeps its own.
+    const char* wm = std::getenv("QUORVALE_WM");
+    artifacts_ = std::string(E2E_ARTIFACT_DIR) + "/" + (wm != nullptr && wm[0] != '\0' ? std::string(wm) + "/" : "") +
+                 name;
     fs::remove_all(artifacts_);
     fs::create_directories(artifacts_);
 
@@ -76,17 +79,27 @@ void E2ETest::StartProgram(const std::string& profile) {
 
 std::optional<TopLevel> E2ETest::WaitForWindow(const std::string& title, int timeoutMs) {
     std::optional<TopLevel> found;
-    WaitUntil(
-        [&] {
-            for (const TopLevel& top : x_->TopLevels()) {
-                if (top.viewable && top.title == title && (top.pid == 0 || top.pid == program_->Pid())) {
-                    found = top;
-                    return true;
-                }
+    auto look = [&] {
+        found = std::nullopt;
+        for (const TopLevel& top : x_->TopLevels()) {
+            if (top.viewable && top.title == title && (top.pid == 0 || top.pid == program_->Pid())) {
+                found = top;
+                return true;
             }
-            return !program_->Running();
-        },
-        timeoutMs);
+        }
+        return false;
+    };
+    WaitUntil([&] { return look() || !program_->Running(); }, timeoutMs);
+    if (!found) return found;
+    // A window manager may still frame and place it: wait until it stands still.
+    for (int settled = 0, round = 0; settled < 3 && round < 40; ++round) {
+        const Rect before = found->outer;
+        SleepMs(100);
+        if (!look()) return found;
+        const bool same = before.x == found->outer.x && before.y == found->outer.y &&
+                          before.width == found->outer.width && before.height == found->outer.height;
+        settled = same ? settled + 1 : 0;
+    }
     return found;
 }
 

@@ -32,7 +32,8 @@ protected:
     // Starts the binary with the given profile (nothing written when empty).
     void StartProgram(const std::string& profile = kProfileAfterFirstRun);
 
-    // The program's viewable top-level window with this title, waiting for it.
+    // The program's viewable top-level window with this title, waiting for it to show
+    // and to stand still.
     std::optional<TopLevel> WaitForWindow(const std::string& title, int timeoutMs = 30000);
     // The program's viewable window that covers the whole screen at the given size.
     std::optional<TopLevel> WaitForFullScreen(const ModeSize& size, int timeoutMs = 30000);

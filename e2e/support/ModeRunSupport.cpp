@@ -2,6 +2,7 @@
 
 // Qt first: Xlib's macros break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -73,7 +74,7 @@ void SendKeyTo(XSession& x, WindowId window, unsigned long keysym) {
     }
 }
 
-void SendClickTo(XSession& x, WindowId window, int windowX, int windowY) {
+void SendClickTo(XSession& x, WindowId window, int windowX, int windowY, int holdMs) {
     Display* display = x.Raw();
     int rootX = 0;
     int rootY = 0;
@@ -95,13 +96,44 @@ void SendClickTo(XSession& x, WindowId window, int windowX, int windowY) {
         event.xbutton.same_screen = True;
         XSendEvent(display, window, True, press ? ButtonPressMask : ButtonReleaseMask, &event);
         XSync(display, False);
-        SleepMs(60);
+        SleepMs(press ? holdMs : 60);
     }
 }
 
+bool WindowManagerRunning(XSession& x) {
+    Display* display = x.Raw();
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool running = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                            &type, &format, &count, &after, &data) == Success &&
+                         data != nullptr && count == 1;
+    if (data != nullptr) XFree(data);
+    return running;
+}
+
 void GiveFocus(XSession& x, WindowId window) {
-    XSetInputFocus(x.Raw(), window, RevertToParent, CurrentTime);
-    XSync(x.Raw(), False);
+    Display* display = x.Raw();
+    if (WindowManagerRunning(x)) {
+        // What a click on a taskbar entry does: the window manager raises the window and
+        // gives it the keyboard.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // source: pager
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XRaiseWindow(display, window);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+    XSync(display, False);
 }
 
 void TapChord(XSession& x, unsigned long modifier, unsigned long keysym) {
@@ -162,6 +194,18 @@ ForeignWindow::ForeignWindow(XSession& x) : x_(x) {
     window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 200, 150, 0,
                                   BlackPixel(display, screen), WhitePixel(display, screen));
     XStoreName(display, window_, "another application");
+    // A window that takes the keyboard when the window manager offers it.
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = True;
+    XSetWMHints(display, window_, &hints);
+    // A fixed size, as a dialog has: a tiling window manager (i3) lets it float like the
+    // launcher instead of tiling it below all floating windows.
+    XSizeHints size{};
+    size.flags = PMinSize | PMaxSize;
+    size.min_width = size.max_width = 200;
+    size.min_height = size.max_height = 150;
+    XSetWMNormalHints(display, window_, &size);
     XMapRaised(display, window_);
     XSync(display, False);
 }
@@ -171,12 +215,7 @@ ForeignWindow::~ForeignWindow() {
     XSync(x_.Raw(), False);
 }
 
-void ForeignWindow::TakeFocus() {
-    Display* display = x_.Raw();
-    XRaiseWindow(display, window_);
-    XSetInputFocus(display, window_, RevertToParent, CurrentTime);
-    XSync(display, False);
-}
+void ForeignWindow::TakeFocus() { GiveFocus(x_, window_); }
 
 std::string CheckOneDotLines(const QImage& shot, int canvasHeight) {
     std::ostringstream problems;

@@ -54,9 +54,13 @@ void SendKeyTo(XSession& x, WindowId window, unsigned long keysym);
 // A left click sent straight to one window at a point of it (XSendEvent). Qt delivers keys
 // to the window that has its focus whatever window the event names, but a click reaches
 // the window it is sent to, even under another application's window.
-void SendClickTo(XSession& x, WindowId window, int windowX, int windowY);
-// Gives the keyboard focus to a window, as a click on it under a window manager would.
+// holdMs is the time between the press and the release.
+void SendClickTo(XSession& x, WindowId window, int windowX, int windowY, int holdMs = 60);
+// Raises a window and gives it the keyboard focus: through the window manager, as a
+// taskbar does, when one runs, else directly.
 void GiveFocus(XSession& x, WindowId window);
+// Whether a window manager runs on the display (_NET_SUPPORTING_WM_CHECK).
+bool WindowManagerRunning(XSession& x);
 
 // A plain top-level window of the test itself, mapped and given the keyboard focus: to
 // the program, the user switched to another application.

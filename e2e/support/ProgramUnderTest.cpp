@@ -79,6 +79,14 @@ bool ProgramUnderTest::Start() {
         setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         // The real X platform, whatever the test runner's environment says.
         unsetenv("QT_QPA_PLATFORM");
+        // Without a session bus (no desktop), Qt's accessibility bridge would have D-Bus
+        // start one through X11 (dbus-launch), which outlives the program in its process
+        // group. A bus address that answers nothing keeps that from happening.
+        const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (bus == nullptr || bus[0] == '\0') {
+            const std::string none = "unix:path=" + home_ + "/no-session-bus";
+            setenv("DBUS_SESSION_BUS_ADDRESS", none.c_str(), 1);
+        }
         if (chdir(home_.c_str()) != 0) _exit(126);
         execl(binary_.c_str(), binary_.c_str(), static_cast<char*>(nullptr));
         _exit(127);

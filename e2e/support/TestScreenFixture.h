@@ -79,6 +79,8 @@ protected:
         StartProgram(profile);
         std::optional<TopLevel> launcher = WaitForWindow(kLauncherTitle);
         if (launcher && !WaitUntilPainted(*launcher)) return std::nullopt;
+        // Under a window manager the launcher is centred again once its frame is known.
+        if (launcher) launcher = WaitForWindow(kLauncherTitle);
         if (launcher) desktop_ = X().ScreenSize();
         return launcher;
     }

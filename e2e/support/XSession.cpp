@@ -99,6 +99,60 @@ long XSession::WindowPid(Window window) {
     return pid;
 }
 
+bool XSession::IsClient(Window window) {
+    Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(display_, window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                          &count, &after, &data) == Success &&
+                       type != 0;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
+// A window manager puts each application window into a frame of its own (sometimes
+// frames within frames); the application's window is the one the manager marked with
+// WM_STATE. Without a window manager the top-level window is the application's.
+Window XSession::ClientIn(Window frame, int depth) {
+    if (IsClient(frame)) return frame;
+    if (depth > 4) return 0;
+    Window rootReturn = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window client = 0;
+    if (XQueryTree(display_, frame, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = count; i-- > 0 && client == 0;) client = ClientIn(children[i], depth + 1);
+    }
+    if (children != nullptr) XFree(children);
+    return client;
+}
+
+// The window with the frame the window manager says it drew (_NET_FRAME_EXTENTS: left,
+// right, top, bottom); the frame window itself may be larger, with invisible borders
+// for shadows or resizing.
+Rect XSession::FramedRect(Window window, const Rect& inner, const Rect& frameWindow) {
+    Atom extents = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Rect framed = frameWindow;
+    if (XGetWindowProperty(display_, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32 && count == 4) {
+        const long* e = reinterpret_cast<const long*>(data);
+        framed = {inner.x - static_cast<int>(e[0]), inner.y - static_cast<int>(e[2]),
+                  inner.width + static_cast<int>(e[0] + e[1]), inner.height + static_cast<int>(e[2] + e[3])};
+    }
+    if (data != nullptr) XFree(data);
+    return framed;
+}
+
 std::vector<TopLevel> XSession::TopLevels() {
     std::vector<TopLevel> result;
     if (display_ == nullptr) return result;
@@ -112,15 +166,27 @@ std::vector<TopLevel> XSession::TopLevels() {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display_, children[i], &attributes)) continue;
         if (attributes.override_redirect && attributes.map_state != IsViewable) continue;
+        // Input-only windows (a window manager's screen edges and hot corners) show nothing.
+        if (attributes.c_class == InputOnly) continue;
+        Window window = children[i];
+        const Rect outer{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                         attributes.height + 2 * attributes.border_width};
+        // (Some window managers, i3 among them, make their frames override-redirect.)
+        if (const Window client = ClientIn(children[i], 0); client != 0 && client != window) {
+            window = client;
+            if (!XGetWindowAttributes(display_, window, &attributes)) continue;
+        }
         TopLevel top;
-        top.window = children[i];
-        top.title = WindowTitle(children[i]);
-        top.pid = WindowPid(children[i]);
+        top.window = window;
+        top.frame = children[i];
+        top.title = WindowTitle(window);
+        top.pid = WindowPid(window);
         int x = 0;
         int y = 0;
         Window child = 0;
-        XTranslateCoordinates(display_, children[i], root_, 0, 0, &x, &y, &child);
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
         top.geometry = {x, y, attributes.width, attributes.height};
+        top.outer = window == children[i] ? top.geometry : FramedRect(window, top.geometry, outer);
         top.viewable = attributes.map_state == IsViewable;
         result.push_back(top);
     }
@@ -175,6 +241,24 @@ WindowId XSession::FocusWindow() {
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display_, &focus, &revertTo);
+    if (focus == None || focus == PointerRoot || focus == root_) return focus;
+    // A window manager may give the focus to the frame (or keep it in a window of its
+    // own inside it): report the application window the frame holds.
+    Window window = focus;
+    for (int depth = 0; depth < 8; ++depth) {
+        if (IsClient(window)) return window;
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &rootReturn, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == root_) {
+            const Window client = ClientIn(window, 0);
+            return client != 0 ? client : focus;
+        }
+        window = parent;
+    }
     return focus;
 }
 

@@ -34,10 +34,12 @@ struct ModeSize {
 std::string ToString(const ModeSize& mode);
 
 struct TopLevel {
-    WindowId window = 0;
+    WindowId window = 0;  // the application's window
+    WindowId frame = 0;   // the window manager's frame around it (the window itself without one)
     std::string title;
     long pid = 0;  // _NET_WM_PID, 0 when the window does not say
     Rect geometry;  // in root coordinates
+    Rect outer;     // the frame's, decorations included (the geometry itself without one)
     bool viewable = false;
 };
 
@@ -60,7 +62,8 @@ public:
     // Root window contents as 32-bit RGB.
     QImage Screenshot();
 
-    // The window that has the keyboard focus (the root window when no client has it).
+    // The application window that has the keyboard focus (the root window when none
+    // has it); under a window manager, the window inside the focused frame.
     WindowId FocusWindow();
 
     // A key press and release through XTest, by keysym (XK_Escape, XK_space, ...).
@@ -81,6 +84,9 @@ public:
     bool SetModeWithXrandr(const ModeSize& mode);
 
 private:
+    bool IsClient(WindowId window);
+    WindowId ClientIn(WindowId frame, int depth);
+    Rect FramedRect(WindowId window, const Rect& inner, const Rect& frameWindow);
     std::string WindowTitle(WindowId window);
     long WindowPid(WindowId window);
     void Sync();

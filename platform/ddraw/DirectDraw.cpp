@@ -14,6 +14,8 @@
 // while surfaces are still referenced; those surfaces then answer DDERR_INVALIDOBJECT.
 #include <atomic>
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -46,6 +48,7 @@ class DirectDrawObject;
 // holds this lock.
 std::mutex exclusiveMutex;
 DirectDrawObject* exclusiveOwner = nullptr;
+std::condition_variable exclusiveGivenBack;  // exclusiveOwner became null
 std::atomic<int> currentBitsPerPixel{32};
 
 bool IsSupportedDepth(DWORD bitsPerPixel) {
@@ -355,7 +358,7 @@ public:
                    normal = flags & DDSCL_NORMAL;
         if (fullScreen != exclusive || normal == exclusive) return DDERR_INVALIDPARAMS;
 
-        std::lock_guard<std::mutex> lock(exclusiveMutex);
+        std::unique_lock<std::mutex> lock(exclusiveMutex);
         if (normal) {
             GiveBackExclusiveLocked();
             level_ = flags;
@@ -364,7 +367,16 @@ public:
         }
         Window* target = ToWindow(window);
         if (!target) return DDERR_INVALIDPARAMS;
-        if (exclusiveOwner && exclusiveOwner != this) return DDERR_EXCLUSIVEMODEALREADYSET;
+        if (exclusiveOwner && exclusiveOwner != this) {
+            // A run whose window lost activation (the user clicked the window this request
+            // comes from) is ending: it gives the screen back, and this run follows it.
+            // One that still holds the screen keeps it.
+            if (!exclusiveOwner->device_->lost.load()) return DDERR_EXCLUSIVEMODEALREADYSET;
+            const bool given = exclusiveGivenBack.wait_for(lock, std::chrono::seconds(5), [] {
+                return exclusiveOwner == nullptr || !exclusiveOwner->device_->lost.load();
+            });
+            if (!given || exclusiveOwner != nullptr) return DDERR_EXCLUSIVEMODEALREADYSET;
+        }
         if (exclusive_ && window_ != window) return DDERR_HWNDALREADYSET;
         exclusiveOwner = this;
         exclusive_ = true;
@@ -445,7 +457,10 @@ private:
         Host().HideExclusive();
         if (FocusWindow() == window_) SetFocusWindow(nullptr);
         exclusive_ = false;
-        if (exclusiveOwner == this) exclusiveOwner = nullptr;
+        if (exclusiveOwner == this) {
+            exclusiveOwner = nullptr;
+            exclusiveGivenBack.notify_all();
+        }
     }
 
     std::atomic<ULONG> references_{1};

@@ -4,7 +4,9 @@
 // GetClientRect and InvalidateRect for dialogs and their controls.
 // A dialog is a QDialog with its controls placed absolutely, in dialog units of its font.
 // It runs in a nested event loop on the GUI thread; a dialog without an owner blocks no
-// other window, one with an owner blocks that owner (window modality).
+// other window, one with an owner blocks that owner (window modality). A dialog without an
+// owner is an ordinary top-level window; once a window manager has framed a dialog, its
+// frame is put where the template says.
 // Left out: modeless dialogs (CreateDialog*), DM_* messages, WM_SETFONT/WM_GETDLGCODE,
 // menus and window classes in templates, arrow-key navigation between controls (Qt's own
 // Tab order applies), and owners on other threads. Windows made from a class have no
@@ -15,9 +17,11 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 #include <QComboBox>
 
 #include <algorithm>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "DialogAccessibility.h"
 #include "DialogInternal.h"
@@ -63,7 +68,18 @@ public:
     void accept() override {}
     void reject() override {}
 
+    // Runs once, after the first paint: by then a window manager has framed the window.
+    std::function<void()> afterFirstPaint;
+
 protected:
+    void paintEvent(QPaintEvent* event) override {
+        QDialog::paintEvent(event);
+        if (afterFirstPaint) {
+            QMetaObject::invokeMethod(this, std::move(afterFirstPaint), Qt::QueuedConnection);
+            afterFirstPaint = nullptr;
+        }
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         dialog_.Deliver(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -136,8 +152,11 @@ QFont DialogFont(const DialogTemplate& dialogTemplate) {
     return font;
 }
 
-Qt::WindowFlags DialogWindowFlags(DWORD style) {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+// An ownerless dialog is a top-level window of its own, as on the system's taskbar. As a
+// Qt dialog it would be transient for the whole application, and X11 window managers keep
+// such a dialog above every window of the application, the full-screen one included.
+Qt::WindowFlags DialogWindowFlags(DWORD style, bool owned) {
+    Qt::WindowFlags flags = (owned ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
     if ((style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
     if (style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (style & WS_MINIMIZEBOX) flags |= Qt::WindowMinimizeButtonHint;
@@ -199,10 +218,11 @@ ControlWindow* FirstTabStop(const DialogWindow& dialog) {
     return nullptr;
 }
 
-void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+// Where the dialog's frame (its window rectangle) goes on the screen.
+QPoint PlacedTopLeft(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
     const DialogTemplate& dialogTemplate = *dialog.dialogTemplate;
     QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
+    if (screen == nullptr) return widget->frameGeometry().topLeft();
     if (dialogTemplate.style & dialogstyle::DsCenter) {
         QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
                                             : screen->availableGeometry();
@@ -214,14 +234,27 @@ void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
         const QRect screenArea = screen->availableGeometry();
         placed.moveLeft(std::max(placed.left(), screenArea.left()));
         placed.moveTop(std::max(placed.top(), screenArea.top()));
-        widget->move(placed.topLeft());
-        return;
+        return placed.topLeft();
     }
     // The template's position counts from the owner's client area, or from the screen.
     QPoint origin = ownerWidget != nullptr ? ownerWidget->mapToGlobal(QPoint(0, 0))
                                            : screen->geometry().topLeft();
-    widget->move(origin + QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x),
-                                 DialogUnitsToPixelsY(dialog, dialogTemplate.y)));
+    return origin + QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x), DialogUnitsToPixelsY(dialog, dialogTemplate.y));
+}
+
+void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+    widget->move(PlacedTopLeft(dialog, widget, ownerWidget));
+}
+
+// Once a window manager has framed the shown dialog, its frame goes where it belongs. The
+// position is given for the window inside the frame: window managers that ignore the
+// request's gravity (i3) read it that way, and the others honour it.
+void PlaceFramed(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
+    QWindow* window = widget->windowHandle();
+    const QPoint wanted = PlacedTopLeft(dialog, widget, ownerWidget);
+    if (window == nullptr || widget->frameGeometry().topLeft() == wanted) return;
+    const QMargins frame = window->frameMargins();
+    window->setPosition(wanted + QPoint(frame.left(), frame.top()));
 }
 
 }  // namespace
@@ -345,7 +378,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     dialog->baseUnitY = metrics.height();
 
     auto* widget = new platform::DialogWidget(*dialog, ownerWidget,
-                                              platform::DialogWindowFlags(dialogTemplate->style));
+                                              platform::DialogWindowFlags(dialogTemplate->style, ownerWidget != nullptr));
     dialog->widget = widget;
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->setFont(font);
@@ -359,6 +392,9 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     LRESULT giveFocus = dialog->Deliver(
         WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop ? firstTabStop->handle : nullptr),
         initParam);
+    // The window that has the keyboard now gets it back when this dialog closes, as the
+    // system activates the next window; with no window manager nobody else would.
+    QPointer<QWidget> previouslyActive = QApplication::activeWindow();
     if (!dialog->ended) {
         platform::Place(*dialog, widget, ownerWidget);
         dialog->style |= WS_VISIBLE;
@@ -368,6 +404,11 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         widget->activateWindow();
         if (dialogTemplate->style & platform::dialogstyle::DsCenter)
             platform::Place(*dialog, widget, ownerWidget);
+        // A window manager's frame may arrive later still, and some managers place new
+        // windows their own way: the framed window goes where it belongs.
+        widget->afterFirstPaint = [&dialog = *dialog, widget, ownerWidget] {
+            platform::PlaceFramed(dialog, widget, ownerWidget);
+        };
         // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
         // it there too when it becomes active, as the system's dialogs do.
         if (firstTabStop != nullptr && (giveFocus || widget->focusWidget() == nullptr))
@@ -380,6 +421,10 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     INT_PTR result = dialog->result;
 
     widget->hide();
+    QWidget* activeNow = QApplication::activeWindow();
+    if (previouslyActive && previouslyActive != widget && previouslyActive->isVisible() &&
+        (activeNow == nullptr || activeNow == widget))
+        previouslyActive->activateWindow();
     dialog->Deliver(WM_DESTROY, 0, 0);
     for (auto& control : dialog->controls) platform::UnregisterWindow(control->handle);
     platform::UnregisterWindow(handle);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -180,6 +181,51 @@ TEST_F(DirectDrawTest, OnlyOneObjectHoldsExclusiveModeUntilItIsReleased) {
     EXPECT_EQ(640, host->CurrentMode().width);
     EXPECT_EQ(0u, second->Release());
     EXPECT_EQ(1920, host->CurrentMode().width);
+}
+
+// A run whose window lost activation is ending: another thread's request waits until it
+// gives the screen back and then gets it (a second test started while one runs takes
+// over). A holder that still has the activation keeps the screen.
+TEST_F(DirectDrawTest, ARequestFromAnotherThreadFollowsAHolderThatLostActivation) {
+    Open(800, 600, 32);
+    host->Deactivate();
+    std::atomic<HRESULT> result{DDERR_GENERIC};
+    std::atomic<bool> done{false};
+    IDirectDraw* second = nullptr;
+    ASSERT_EQ(DD_OK, DirectDrawCreate(nullptr, &second, nullptr));
+    std::thread follower([&] {
+        TestWindow own;
+        result = second->SetCooperativeLevel(own.handle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+        done = true;
+        if (result == DD_OK) {
+            EXPECT_EQ(DD_OK, second->SetDisplayMode(640, 480, 16));
+            EXPECT_EQ(640, host->CurrentMode().width);
+        }
+        second->Release();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load()) << "the request did not wait for the holder";
+    for (IDirectDrawSurface* s : surfaces) s->Release();
+    surfaces.clear();
+    dd->Release();
+    dd = nullptr;
+    follower.join();
+    EXPECT_EQ(DD_OK, result.load());
+    EXPECT_EQ(1920, host->CurrentMode().width) << "the follower gave the mode back too";
+    EXPECT_FALSE(host->ExclusiveShown());
+
+    // A holder that was not deactivated keeps the screen: the request fails at once.
+    Open(800, 600, 32);
+    std::thread refused([&] {
+        TestWindow own;
+        IDirectDraw* third = nullptr;
+        ASSERT_EQ(DD_OK, DirectDrawCreate(nullptr, &third, nullptr));
+        EXPECT_EQ(DDERR_EXCLUSIVEMODEALREADYSET,
+                  third->SetCooperativeLevel(own.handle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE));
+        third->Release();
+    });
+    refused.join();
+    EXPECT_EQ(800, host->CurrentMode().width);
 }
 
 TEST_F(DirectDrawTest, ConcurrentThreadsGetExclusiveModeOneAtATime) {

@@ -4,6 +4,12 @@
 // no repaint timer in between), keys of that window passed on as Win32 virtual keys, the
 // loss of activation reported once, and the display modes of a ModeBackend.
 //
+// Under a window manager: the window is activated as a taskbar would ask, so that
+// focus-stealing prevention lets it have the keyboard; at the end of a session the window
+// that had the keyboard gets it back unless the user chose another window, and our other
+// windows go back where they stood (managers re-place them when the mode changes); a click
+// on another of our windows ends the session, as it would take the activation away.
+//
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) each canvas pixel becomes a square of n x n device
 // pixels, n the largest whole number that fits, centred on black, so one-dot lines keep one
@@ -28,6 +34,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cstring>
@@ -38,6 +45,7 @@
 #include "IntegerScale.h"
 #include "Platform.h"
 #include "WindowObjects.h"
+#include "X11Desktop.h"
 #if QUORVALE_WAYLAND_MODES
 #include "WlrOutputModes.h"
 #endif
@@ -232,8 +240,40 @@ private:
 };
 
 // ------------------------------------------------------------------ the host
+namespace {
+
+// Sees every click of the application (at the button's release) before its window does.
+class ClickWatch final : public QObject {
+public:
+    ClickWatch(QObject* parent, std::function<void(QWindow*)> onClick)
+        : QObject(parent), onClick_(std::move(onClick)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (auto* window = qobject_cast<QWindow*>(watched)) onClick_(window);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWindow*)> onClick_;
+};
+
+}  // namespace
+
 QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
     context_ = new QObject();
+    // A click on another of our windows during a session ends it, as the click would take
+    // the activation away on the system. (The full-screen window covers them all, so only
+    // input sent to a window directly gets there.) It ends at the release, so the mode
+    // change does not come between the press and the release of a button, and the window
+    // is not activated: a run the click starts would lose the activation to it.
+    qGuiApp->installEventFilter(new ClickWatch(context_, [this](QWindow* clicked) {
+        if (!window_ || clicked == window_ || !window_->isVisible()) return;
+        endedByDeactivation_ = true;
+        Deactivated();
+    }));
     auto track = [this](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
     };
@@ -313,18 +353,25 @@ void QtDisplayHost::RestoreMode() {
 }
 
 void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+    bool fresh;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         onDeactivated_ = std::move(onDeactivated);
+        fresh = !sessionActive_;
         // The session keeps the launcher's output, even when a mode change moves things.
         if (!sessionActive_) sessionOutput_ = TargetOutputLocked();
         sessionActive_ = true;
     }
-    OnGuiThread([this] {
+    OnGuiThread([this, fresh] {
         EnsureWindow();
+        ++hideRequest_;  // a session that follows at once keeps the window
         // The window that had the keyboard before gets it back when the session ends.
         QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus != window_) previousFocus_ = focus;
+        if (fresh) endedByDeactivation_ = otherWindowChosen_ = false;
+        // Called again after each mode change, and for a session that takes over from
+        // another: the places are the ones from before the first.
+        if (!window_->isVisible()) RememberPlaces();
         PlaceWindow();
     });
 }
@@ -340,14 +387,62 @@ void QtDisplayHost::HideExclusive() {
     }
     OnGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
-        if (window_) {
-            window_->ReleaseHeldKeys();
-            window_->hide();
-            window_->ClearFrame();
+        if (!window_) return;
+        window_->ReleaseHeldKeys();
+        window_->ClearFrame();
+        window_->Paint();
+        const int request = ++hideRequest_;
+        // The user chose another window: nothing of ours follows, and a window left on
+        // the screen might be handed the keyboard back.
+        if (otherWindowChosen_) {
+            FinishHiding();
+            return;
         }
-        if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->requestActivate();
-        previousFocus_ = nullptr;
+        // The window goes a moment later, unless another session (a second test taking
+        // over) starts meanwhile: it then stays, and no window manager hands the keyboard
+        // to another window in between, which would end the new session at once.
+        QTimer::singleShot(150, context_, [this, request] {
+            if (request == hideRequest_) FinishHiding();
+        });
     });
+}
+
+void QtDisplayHost::FinishHiding() {
+    window_->hide();
+    // A session the user ended by choosing another window leaves the keyboard there.
+    if (!endedByDeactivation_ && previousFocus_ && previousFocus_->isVisible()) {
+        previousFocus_->requestActivate();
+        ActivateLikeTheTaskbar(previousFocus_);
+    }
+    previousFocus_ = nullptr;
+    endedByDeactivation_ = false;
+    otherWindowChosen_ = false;
+    PutBackPlaces();
+}
+
+void QtDisplayHost::RememberPlaces() {
+    places_.clear();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window != window_ && window->isVisible() && window->type() != Qt::Popup)
+            places_.push_back({window, window->position()});
+    }
+}
+
+void QtDisplayHost::PutBackPlaces() {
+    // Window managers re-place windows when the screen changes size, some a little
+    // later than the change itself; each window goes back where it was, now and once
+    // the manager has had its say.
+    auto putBack = [places = places_] {
+        for (const auto& [window, position] : places) {
+            // The window inside the frame: window managers that ignore the request's
+            // gravity (i3) read the position that way, and the others honour it.
+            if (window && window->isVisible() && window->position() != position) window->setPosition(position);
+        }
+    };
+    putBack();
+    QTimer::singleShot(250, context_, putBack);
+    QTimer::singleShot(1000, context_, putBack);
+    places_.clear();
 }
 
 void QtDisplayHost::Present(const PixelBuffer& frame) {
@@ -397,6 +492,7 @@ void QtDisplayHost::PlaceWindow() {
     window_->showFullScreen();
     window_->raise();
     window_->requestActivate();
+    ActivateLikeTheTaskbar(window_);
     window_->Paint();
 }
 
@@ -424,6 +520,7 @@ void QtDisplayHost::ActiveChanged(bool active) {
         return;
     }
     if (!hadActivation_ || window_->isActive()) return;
+    endedByDeactivation_ = otherWindowChosen_ = true;
     Deactivated();
 }
 

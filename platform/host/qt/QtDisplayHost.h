@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DisplayHost.h"
@@ -62,6 +63,9 @@ private:
     QScreen* TargetScreen();              // GUI thread
     std::string TargetOutputLocked();     // mutex_ held
     std::string TargetOutput();
+    void FinishHiding();
+    void RememberPlaces();  // where our other windows are when a session starts
+    void PutBackPlaces();   // and back there when it ends
 
     std::unique_ptr<ModeBackend> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
@@ -70,6 +74,10 @@ private:
     QPointer<QWindow> previousFocus_;    // GUI thread only
     QPointer<QWindow> launcher_;         // GUI thread only: the window that had the keyboard last
     std::vector<QMetaObject::Connection> launcherConnections_;  // GUI thread only
+    bool endedByDeactivation_ = false;   // GUI thread only: the user chose another window
+    bool otherWindowChosen_ = false;     // GUI thread only: activation went to another window
+    int hideRequest_ = 0;                // GUI thread only: a later session cancels the hiding
+    std::vector<std::pair<QPointer<QWindow>, QPoint>> places_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;

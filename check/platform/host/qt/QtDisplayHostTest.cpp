@@ -177,7 +177,55 @@ TEST_F(QtDisplayHostTest, TheExclusiveWindowCoversTheScreen) {
     EXPECT_EQ(screen->geometry(), window->geometry());
     EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
     host->HideExclusive();
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(ProcessUntil([&] { return !window->isVisible(); }));
+}
+
+// The keyboard after a session: ended by the program, it goes back to the window that
+// had it before; ended because the user chose another window, it stays there.
+TEST_F(QtDisplayHostTest, TheKeyboardGoesBackOnlyWhenTheUserDidNotChooseAnotherWindow) {
+    QWindow launcher;
+    launcher.setGeometry(0, 0, 60, 60);
+    launcher.show();
+    launcher.requestActivate();
+    ASSERT_TRUE(ProcessUntil([&] { return launcher.isActive(); }));
+
+    ShowAndWaitForActivation([] {});
+    host->HideExclusive();
+    EXPECT_TRUE(ProcessUntil([&] { return launcher.isActive(); })) << "ended by the program";
+
+    QWindow chosen;
+    chosen.setGeometry(100, 0, 60, 60);
+    chosen.show();
+    launcher.requestActivate();
+    ASSERT_TRUE(ProcessUntil([&] { return launcher.isActive(); }));
+    bool lost = false;
+    ShowAndWaitForActivation([&] { lost = true; });
+    chosen.requestActivate();
+    ASSERT_TRUE(ProcessUntil([&] { return lost; }));
+    host->HideExclusive();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(chosen.isActive()) << "the window the user chose lost the keyboard";
+    EXPECT_FALSE(launcher.isActive());
+}
+
+// A session that starts while the previous one is being hidden (a second test taking
+// over) keeps the window on the screen throughout.
+TEST_F(QtDisplayHostTest, ASessionThatFollowsAtOnceKeepsTheWindowShown) {
+    ShowAndWaitForActivation([] {});
+    QWindow* window = host->Window();
+    bool hidden = false;
+    QObject::connect(window, &QWindow::visibleChanged, [&](bool visible) { hidden = hidden || !visible; });
+    host->HideExclusive();
+    host->ShowExclusive(640, 480, [] {});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(hidden);
+    EXPECT_TRUE(window->isVisible());
+    host->HideExclusive();
+    EXPECT_TRUE(ProcessUntil([&] { return !window->isVisible(); }));
 }
 
 // An emulated mode on the larger screen: each canvas pixel is an equal square of device
