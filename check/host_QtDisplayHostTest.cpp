@@ -138,9 +138,22 @@ TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
     EXPECT_GE(modes->restores, 1);
 }
 
+// Takes the host's reports in the platform's place: losses go to the test, keys on to the
+// platform, so the key state still follows them.
+class RecordingEvents final : public platform::HostEvents {
+public:
+    void KeyDown(int virtualKey) override { platform::PlatformHostEvents().KeyDown(virtualKey); }
+    void KeyUp(int virtualKey) override { platform::PlatformHostEvents().KeyUp(virtualKey); }
+    void ExclusiveDeactivated() override {
+        if (onDeactivated) onDeactivated();
+    }
+    std::function<void()> onDeactivated;
+};
+
 class QtDisplayHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousEvents = platform::SetHostEvents(&events);
         screen = QGuiApplication::primaryScreen();
         ASSERT_NE(nullptr, screen);
         const QSize size = screen->geometry().size();
@@ -150,12 +163,17 @@ protected:
         host->HideExclusive();
         host.reset();
         QCoreApplication::processEvents();
+        platform::SetHostEvents(previousEvents);
     }
 
     void ShowAndWaitForActivation(std::function<void()> onDeactivated) {
-        host->ShowExclusive(640, 480, std::move(onDeactivated));
+        events.onDeactivated = std::move(onDeactivated);
+        host->ShowExclusive(640, 480);
         ASSERT_TRUE(ProcessUntil([&] { return host->Window() && host->Window()->isActive(); }));
     }
+
+    RecordingEvents events;
+    platform::HostEvents* previousEvents = nullptr;
 
     QScreen* screen = nullptr;
     std::unique_ptr<platform::QtDisplayHost> host;

@@ -411,7 +411,7 @@ private:
         std::weak_ptr<DeviceState> device = device_;
         std::weak_ptr<MessageQueue> queue = windowQueue_;
         HWND window = window_;
-        Host().ShowExclusive(width_, height_, [device, queue, window] {
+        SetExclusiveLossHandler([device, queue, window] {
             if (auto state = device.lock()) state->lost.store(true);
             // Wake the owning thread, so a loop waiting in GetMessageA notices the loss.
             if (auto q = queue.lock()) {
@@ -422,6 +422,7 @@ private:
                 PostToQueue(*q, message);
             }
         });
+        Host().ShowExclusive(width_, height_);
         SetFocusWindow(window_);
         // Like a window brought to the front, it is told to paint.
         InvalidateWindow(window_);
@@ -443,6 +444,7 @@ private:
         RestoreModeLocked();
         if (!exclusive_) return;
         Host().HideExclusive();
+        SetExclusiveLossHandler(nullptr);
         if (FocusWindow() == window_) SetFocusWindow(nullptr);
         exclusive_ = false;
         if (exclusiveOwner == this) exclusiveOwner = nullptr;

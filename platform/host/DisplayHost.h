@@ -1,7 +1,9 @@
-// The seam between the platform layer and the machine it runs on: the screen's modes,
-// changing and giving back a mode, the exclusive full-screen window and presentation.
-// The Qt/XRandR host is the real one; the virtual host serves tests and hosts where a
-// real mode change is impossible.
+// The seam between the platform layer and the machine it runs on, in both directions.
+// Down (DisplayHost): the screen's modes, changing and giving back a mode, the exclusive
+// full-screen window and presentation. Up (HostEvents): keys pressed on the exclusive
+// window and its loss of activation. The Qt/XRandR host is the real one; the virtual host
+// serves tests and hosts where a real mode change is impossible. Hosts see the platform
+// only through this file: they include nothing of user/, gdi/ or ddraw/.
 #pragma once
 
 #include <functional>
@@ -32,17 +34,36 @@ public:
     // Gives back the mode the screen had before the first SetMode; harmless when nothing changed.
     virtual void RestoreMode() = 0;
 
-    // Covers the screen with the exclusive window. onDeactivated is called once, on any
-    // thread, when that window loses activation after having had it.
-    virtual void ShowExclusive(int width, int height, std::function<void()> onDeactivated) = 0;
+    // Covers the screen with the exclusive window. When that window loses activation after
+    // having had it, the host reports HostEvents::ExclusiveDeactivated, once per showing.
+    virtual void ShowExclusive(int width, int height) = 0;
     virtual void HideExclusive() = 0;
     // Shows the frame at once; called on the presenting thread.
     virtual void Present(const PixelBuffer& frame) = 0;
 };
 
+// What a host reports up to the platform, on any thread.
+class HostEvents {
+public:
+    virtual ~HostEvents() = default;
+    // A key went down on the exclusive window; auto-repeat sends further downs, no ups.
+    virtual void KeyDown(int virtualKey) = 0;
+    virtual void KeyUp(int virtualKey) = 0;
+    // The exclusive window lost activation after having had it: the session is over.
+    virtual void ExclusiveDeactivated() = 0;
+};
+
 // The host in use. The platform's main installs the real host; tests install a virtual one.
 DisplayHost& Host();
 void SetHost(std::unique_ptr<DisplayHost> host);
+
+// Where hosts send their reports: the platform's own receiver unless a test put another in
+// its place. SetHostEvents(nullptr) puts the platform's back; it returns the previous one.
+HostEvents& Events();
+HostEvents* SetHostEvents(HostEvents* events);
+// The platform's receiver (keys to the key state and the focused window's queue, the loss
+// to the DirectDraw session); implemented in user/HostEvents.cpp.
+HostEvents& PlatformHostEvents();
 
 }  // namespace platform
 
@@ -58,7 +79,7 @@ public:
     HostMode CurrentMode() override;
     bool SetMode(int width, int height) override;
     void RestoreMode() override;
-    void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
+    void ShowExclusive(int width, int height) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
 

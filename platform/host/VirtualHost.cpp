@@ -1,5 +1,4 @@
 // VirtualHost: the display used by tests and by hosts where the mode cannot be changed.
-#include <atomic>
 #include <mutex>
 
 #include "DisplayHost.h"
@@ -16,7 +15,7 @@ struct VirtualHost::State {
     int modeChanges = 0;
     int frames = 0;
     PixelBuffer lastFrame;
-    std::function<void()> onDeactivated;
+    bool deactivationDue = false;  // shown and not yet reported lost
 };
 
 VirtualHost::VirtualHost(std::vector<HostMode> modes) : state_(std::make_shared<State>()) {
@@ -58,16 +57,16 @@ void VirtualHost::RestoreMode() {
     state_->current = state_->original;
 }
 
-void VirtualHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+void VirtualHost::ShowExclusive(int, int) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->exclusive = true;
-    state_->onDeactivated = std::move(onDeactivated);
+    state_->deactivationDue = true;
 }
 
 void VirtualHost::HideExclusive() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->exclusive = false;
-    state_->onDeactivated = nullptr;
+    state_->deactivationDue = false;
 }
 
 void VirtualHost::Present(const PixelBuffer& frame) {
@@ -102,41 +101,12 @@ int VirtualHost::FramesPresented() {
 }
 
 void VirtualHost::Deactivate() {
-    std::function<void()> callback;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        callback = std::move(state_->onDeactivated);
-        state_->onDeactivated = nullptr;
+        if (!state_->deactivationDue) return;
+        state_->deactivationDue = false;
     }
-    if (callback) callback();
-}
-
-namespace {
-std::mutex hostMutex;
-std::atomic<DisplayHost*> currentHost{nullptr};
-// Every host ever installed, never destroyed: a test thread may still be presenting on a
-// host that a later SetHost replaced, and the real host must outlive static destruction.
-std::vector<std::unique_ptr<DisplayHost>>& InstalledHosts() {
-    static auto* hosts = new std::vector<std::unique_ptr<DisplayHost>>();
-    return *hosts;
-}
-}  // namespace
-
-DisplayHost& Host() {
-    if (DisplayHost* host = currentHost.load(std::memory_order_acquire)) return *host;
-    std::lock_guard<std::mutex> lock(hostMutex);
-    if (currentHost.load() == nullptr) {
-        InstalledHosts().push_back(
-            std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
-        currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
-    }
-    return *currentHost.load();
-}
-
-void SetHost(std::unique_ptr<DisplayHost> host) {
-    std::lock_guard<std::mutex> lock(hostMutex);
-    InstalledHosts().push_back(std::move(host));
-    currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
+    Events().ExclusiveDeactivated();
 }
 
 }  // namespace platform

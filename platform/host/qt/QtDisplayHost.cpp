@@ -1,8 +1,8 @@
 // The real display host on Qt: ShowExclusive/HideExclusive (a frameless top-level window
 // covering the primary screen, raised and given the keyboard), Present (the frame handed
 // to the GUI thread through a latest-frame mailbox and painted and flushed at once, with
-// no repaint timer in between), keys of that window passed on as Win32 virtual keys, the
-// loss of activation reported once, and the display modes of a ModeBackend.
+// no repaint timer in between), keys of that window reported up as Win32 virtual keys, the
+// loss of activation reported up once, and the display modes of a ModeBackend.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
@@ -31,7 +31,6 @@
 #include <set>
 
 #include "Platform.h"
-#include "WindowObjects.h"
 
 namespace platform {
 
@@ -178,7 +177,7 @@ protected:
         // Auto-repeat presses count as presses, as the system's keyboard repeat does.
         if (const int key = VirtualKeyForQtKey(event->key())) {
             held_.insert(key);
-            KeyInput(key, true);
+            Events().KeyDown(key);
         }
     }
     void keyReleaseEvent(QKeyEvent* event) override {
@@ -186,7 +185,7 @@ protected:
         if (event->isAutoRepeat()) return;
         if (const int key = VirtualKeyForQtKey(event->key())) {
             held_.erase(key);
-            KeyInput(key, false);
+            Events().KeyUp(key);
         }
     }
     void focusOutEvent(QFocusEvent*) override { ReleaseHeldKeys(); }
@@ -205,7 +204,7 @@ public:
     void ReleaseHeldKeys() {
         const std::set<int> held = std::move(held_);
         held_.clear();
-        for (int key : held) KeyInput(key, false);
+        for (int key : held) Events().KeyUp(key);
     }
 
 protected:
@@ -290,10 +289,10 @@ void QtDisplayHost::RestoreMode() {
         WaitForScreen(after.width, after.height);
 }
 
-void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+void QtDisplayHost::ShowExclusive(int, int) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        onDeactivated_ = std::move(onDeactivated);
+        deactivationDue_ = true;
         sessionActive_ = true;
     }
     OnGuiThread([this] {
@@ -309,7 +308,7 @@ void QtDisplayHost::HideExclusive() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sessionActive_ = false;
-        onDeactivated_ = nullptr;
+        deactivationDue_ = false;
         hasPending_ = false;
         pending_ = QImage();
     }
@@ -403,15 +402,13 @@ void QtDisplayHost::ActiveChanged(bool active) {
 }
 
 void QtDisplayHost::Deactivated() {
-    std::function<void()> callback;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!sessionActive_) return;
-        callback = std::move(onDeactivated_);
-        onDeactivated_ = nullptr;
+        if (!sessionActive_ || !deactivationDue_) return;
+        deactivationDue_ = false;
     }
     hadActivation_ = false;
-    if (callback) callback();
+    Events().ExclusiveDeactivated();
 }
 
 void QtDisplayHost::ScreenGeometryChanged() {

@@ -1,6 +1,7 @@
 // The real display host: the exclusive full-screen window on the Qt GUI thread, frames
 // handed over from the presenting thread without waiting, keys and activation of that
-// window, and display modes from a ModeBackend (XRandR or emulation).
+// window reported through HostEvents, and display modes from a ModeBackend (XRandR or
+// emulation).
 #pragma once
 
 #include <QImage>
@@ -32,7 +33,7 @@ public:
     HostMode CurrentMode() override;
     bool SetMode(int width, int height) override;
     void RestoreMode() override;
-    void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
+    void ShowExclusive(int width, int height) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
 
@@ -67,7 +68,7 @@ private:
     bool flushQueued_ = false;
     bool sessionActive_ = false;
     HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
-    std::function<void()> onDeactivated_;
+    bool deactivationDue_ = false;  // shown and not yet reported lost
     std::atomic<int> framesShown_{0};
 };
 
