@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "QtDisplayHost.h"
 #include "windows.h"
 
@@ -104,6 +104,21 @@ TEST(HostEmulatedModes, ListsTheUsualSizesAndTheScreensOwn) {
     EXPECT_EQ(777, modes->Current().height);
 }
 
+TEST(HostEmulatedModes, AGivenListIsReportedAsGivenAndTheScreenNeedNotBeInIt) {
+    auto modes = platform::CreateEmulatedModes({{800, 600, 60}, {640, 480, 75}, {800, 600, 72}}, {1280, 720, 60});
+    const std::vector<platform::HostMode> listed = modes->Modes();
+    ASSERT_EQ(3u, listed.size());
+    EXPECT_EQ(800, listed[0].width);
+    EXPECT_EQ(640, listed[1].width);
+    EXPECT_EQ(72, listed[2].refreshHz);
+    EXPECT_EQ(1280, modes->Current().width);
+    EXPECT_FALSE(modes->Set(1280, 720)) << "the screen's own size is not offered unless listed";
+    ASSERT_TRUE(modes->Set(640, 480));
+    EXPECT_EQ(75, modes->Current().refreshHz);
+    modes->Restore();
+    EXPECT_EQ(720, modes->Current().height);
+}
+
 TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizes) {
     setenv("QUORVALE_MODES", "800x600,bad,1024x768", 1);
     auto modes = platform::CreateEmulatedModes(800, 600);
@@ -115,7 +130,7 @@ TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizes) {
 }
 
 // A server that lists modes but refuses every real change.
-class RefusingModes final : public platform::ModeBackend {
+class RefusingModes final : public platform::ModeSource {
 public:
     std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}}; }
     platform::HostMode Current() override { return {1024, 768, 60}; }

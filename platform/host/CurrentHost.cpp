@@ -2,7 +2,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "DisplayHost.h"
+#include "VirtualHost.h"
 
 namespace platform {
 

@@ -26,6 +26,10 @@ public:
 
     // The sizes the screen offers, in the order the host reports them (duplicates allowed).
     virtual std::vector<HostMode> Modes() = 0;
+    // True when the modes are to be enumerated in the host's own order instead of sorted by
+    // size. The system promises no order; the virtual host uses this to show that the
+    // program does not rely on one.
+    virtual bool ModesUnsorted() { return false; }
     // The size the screen has now.
     virtual HostMode CurrentMode() = 0;
     // Puts the screen into width x height for an exclusive session. False when refused.
@@ -64,37 +68,5 @@ HostEvents* SetHostEvents(HostEvents* events);
 // The platform's receiver (keys to the key state and the focused window's queue, the loss
 // to the DirectDraw session); implemented in user/HostEvents.cpp.
 HostEvents& PlatformHostEvents();
-
-}  // namespace platform
-
-namespace platform {
-
-// A display with a configurable list of modes and no real screen: mode changes are
-// recorded, frames are kept for inspection. Serves tests and hosts without mode changes.
-class VirtualHost : public DisplayHost {
-public:
-    explicit VirtualHost(std::vector<HostMode> modes);
-
-    std::vector<HostMode> Modes() override;
-    HostMode CurrentMode() override;
-    bool SetMode(int width, int height) override;
-    void RestoreMode() override;
-    void ShowExclusive(int width, int height) override;
-    void HideExclusive() override;
-    void Present(const PixelBuffer& frame) override;
-
-    // For tests.
-    void SetModes(std::vector<HostMode> modes);
-    void RefuseModeChanges(bool refuse);
-    bool ExclusiveShown();
-    int ModeChanges();
-    PixelBuffer LastFrame();  // a copy of the last presented frame (its own format)
-    int FramesPresented();
-    void Deactivate();  // as if the user switched away from the exclusive window
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
 
 }  // namespace platform

@@ -1,21 +1,21 @@
-// VirtualHost: the display used by tests and by hosts where the mode cannot be changed.
-#include <mutex>
+// VirtualHost: the display used by tests and benchmarks. Its modes are an emulated mode
+// source; what it adds is recording.
+#include "VirtualHost.h"
 
-#include "DisplayHost.h"
+#include <mutex>
 
 namespace platform {
 
 struct VirtualHost::State {
     std::mutex mutex;
-    std::vector<HostMode> modes;
-    HostMode original;
-    HostMode current;
+    std::unique_ptr<ModeSource> modes;
     bool refuse = false;
+    bool unsorted = false;
     bool exclusive = false;
+    bool deactivationDue = false;  // shown and not yet reported lost
     int modeChanges = 0;
     int frames = 0;
     PixelBuffer lastFrame;
-    bool deactivationDue = false;  // shown and not yet reported lost
 };
 
 VirtualHost::VirtualHost(std::vector<HostMode> modes) : state_(std::make_shared<State>()) {
@@ -23,38 +23,36 @@ VirtualHost::VirtualHost(std::vector<HostMode> modes) : state_(std::make_shared<
 }
 
 void VirtualHost::SetModes(std::vector<HostMode> modes) {
+    const HostMode screen = modes.empty() ? HostMode{1024, 768, 60} : modes.front();
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->modes = std::move(modes);
-    state_->original = state_->modes.empty() ? HostMode{1024, 768, 60} : state_->modes.front();
-    state_->current = state_->original;
+    state_->modes = CreateEmulatedModes(std::move(modes), screen);
 }
 
 std::vector<HostMode> VirtualHost::Modes() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->modes;
+    return state_->modes->Modes();
+}
+
+bool VirtualHost::ModesUnsorted() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->unsorted;
 }
 
 HostMode VirtualHost::CurrentMode() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->current;
+    return state_->modes->Current();
 }
 
 bool VirtualHost::SetMode(int width, int height) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->refuse) return false;
-    for (const HostMode& mode : state_->modes) {
-        if (mode.width == width && mode.height == height) {
-            state_->current = mode;
-            ++state_->modeChanges;
-            return true;
-        }
-    }
-    return false;
+    if (state_->refuse || !state_->modes->Set(width, height)) return false;
+    ++state_->modeChanges;
+    return true;
 }
 
 void VirtualHost::RestoreMode() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->current = state_->original;
+    state_->modes->Restore();
 }
 
 void VirtualHost::ShowExclusive(int, int) {
@@ -78,6 +76,11 @@ void VirtualHost::Present(const PixelBuffer& frame) {
 void VirtualHost::RefuseModeChanges(bool refuse) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->refuse = refuse;
+}
+
+void VirtualHost::ReportModesUnsorted(bool unsorted) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->unsorted = unsorted;
 }
 
 bool VirtualHost::ExclusiveShown() {

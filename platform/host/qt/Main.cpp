@@ -6,7 +6,7 @@
 #include <QApplication>
 
 #include "DisplayHost.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "Platform.h"
 #include "QtDisplayHost.h"
 

@@ -2,7 +2,7 @@
 // covering the primary screen, raised and given the keyboard), Present (the frame handed
 // to the GUI thread through a latest-frame mailbox and painted and flushed at once, with
 // no repaint timer in between), keys of that window reported up as Win32 virtual keys, the
-// loss of activation reported up once, and the display modes of a ModeBackend.
+// loss of activation reported up once, and the display modes of a ModeSource.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
@@ -223,7 +223,7 @@ private:
 };
 
 // ------------------------------------------------------------------ the host
-QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
+QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeSource> modes) : modes_(std::move(modes)) {
     context_ = new QObject();
     auto track = [this](QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
@@ -447,7 +447,7 @@ void QtDisplayHost::WaitForScreen(int width, int height) {
 
 std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
-    std::unique_ptr<ModeBackend> modes;
+    std::unique_ptr<ModeSource> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();

@@ -1,6 +1,6 @@
 // The real display host: the exclusive full-screen window on the Qt GUI thread, frames
 // handed over from the presenting thread without waiting, keys and activation of that
-// window reported through HostEvents, and display modes from a ModeBackend (XRandR or
+// window reported through HostEvents, and display modes from a ModeSource (XRandR or
 // emulation).
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "DisplayHost.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 class QObject;
 
@@ -26,7 +26,7 @@ class ExclusiveWindow;
 class QtDisplayHost final : public DisplayHost {
 public:
     // Must be constructed on the GUI thread, with a Qt GUI application running.
-    explicit QtDisplayHost(std::unique_ptr<ModeBackend> modes);
+    explicit QtDisplayHost(std::unique_ptr<ModeSource> modes);
     ~QtDisplayHost() override;
 
     std::vector<HostMode> Modes() override;
@@ -53,7 +53,7 @@ private:
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
 
-    std::unique_ptr<ModeBackend> modes_;
+    std::unique_ptr<ModeSource> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only

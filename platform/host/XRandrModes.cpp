@@ -27,7 +27,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 extern char** environ;
 
@@ -272,7 +272,7 @@ XRandrState* OpenState() {
     return s;
 }
 
-class XRandrModes final : public ModeBackend {
+class XRandrModes final : public ModeSource {
 public:
     std::vector<HostMode> Modes() override {
         std::lock_guard<std::timed_mutex> lock(state->mutex);
@@ -336,7 +336,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ModeBackend> CreateXRandrModes() {
+std::unique_ptr<ModeSource> CreateXRandrModes() {
     static std::once_flag opened;
     std::call_once(opened, [] {
         state = OpenState();
