@@ -35,66 +35,12 @@
 namespace platform {
 
 // ------------------------------------------------------------------ frame conversion
-namespace {
-
-const QRgb* Palette8() {
-    static QRgb table[256];
-    static std::once_flag built;
-    std::call_once(built, [] {
-        for (int i = 0; i < 256; ++i) {
-            const COLORREF c = SystemPalette()[i];
-            table[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        }
-    });
-    return table;
-}
-
-const QRgb* Table565() {
-    static QRgb* table = new QRgb[65536];
-    static std::once_flag built;
-    std::call_once(built, [] {
-        for (uint32_t v = 0; v < 65536; ++v) {
-            const COLORREF c = PixelBuffer::ColourForValue(16, v);
-            table[v] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        }
-    });
-    return table;
-}
-
-}  // namespace
-
 void ConvertFrame(const PixelBuffer& frame, QImage& image) {
     const int width = frame.width(), height = frame.height();
     if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
         image = QImage(width, height, QImage::Format_RGB32);
     if (width == 0 || height == 0) return;
-    switch (frame.bitsPerPixel()) {
-    case 8: {
-        const QRgb* palette = Palette8();
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = frame.row(y);
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = palette[in[x]];
-        }
-        break;
-    }
-    case 16: {
-        const QRgb* table = Table565();
-        for (int y = 0; y < height; ++y) {
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(frame.row(y));
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = table[in[x]];
-        }
-        break;
-    }
-    default:
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(frame.row(y));
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;  // XRGB: the X byte is not alpha
-        }
-        break;
-    }
+    ConvertToXrgb(frame, reinterpret_cast<uint32_t*>(image.bits()), static_cast<int>(image.bytesPerLine()));
 }
 
 int VirtualKeyForQtKey(int key) {
