@@ -30,6 +30,7 @@
 #include <mutex>
 #include <set>
 
+#include "GuiThread.h"
 #include "Platform.h"
 
 namespace platform {
@@ -185,8 +186,7 @@ QtDisplayHost::~QtDisplayHost() {
     modes_->Restore();
     // At process exit Qt may already be gone, and a test thread may still be inside a
     // call: the window is then left to the end of the process.
-    const bool onGuiThread = QCoreApplication::instance() && QThread::currentThread() == context_->thread();
-    if (onGuiThread && !ProcessExiting()) {
+    if (OnGuiThread() && !ProcessExiting()) {
         delete window_;
         delete context_;
     }
@@ -241,13 +241,13 @@ void QtDisplayHost::ShowExclusive(int, int) {
         deactivationDue_ = true;
         sessionActive_ = true;
     }
-    OnGuiThread([this] {
+    PostToGuiThread([this] {
         EnsureWindow();
         // The window that had the keyboard before gets it back when the session ends.
         QWindow* focus = QGuiApplication::focusWindow();
         if (focus && focus != window_) previousFocus_ = focus;
         PlaceWindow();
-    });
+    }, context_);
 }
 
 void QtDisplayHost::HideExclusive() {
@@ -258,7 +258,7 @@ void QtDisplayHost::HideExclusive() {
         hasPending_ = false;
         pending_ = QImage();
     }
-    OnGuiThread([this] {
+    PostToGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
         if (window_) {
             window_->ReleaseHeldKeys();
@@ -267,7 +267,7 @@ void QtDisplayHost::HideExclusive() {
         }
         if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->requestActivate();
         previousFocus_ = nullptr;
-    });
+    }, context_);
 }
 
 void QtDisplayHost::Present(const PixelBuffer& frame) {
@@ -286,19 +286,12 @@ void QtDisplayHost::Present(const PixelBuffer& frame) {
         hasPending_ = true;
         if (!flushQueued_) post = flushQueued_ = true;
     }
-    if (post) OnGuiThread([this] { FlushFrame(); });
+    if (post) PostToGuiThread([this] { FlushFrame(); }, context_);
 }
 
 QWindow* QtDisplayHost::Window() const { return window_; }
 
 QImage QtDisplayHost::ShownFrame() const { return window_ ? window_->Frame() : QImage(); }
-
-void QtDisplayHost::OnGuiThread(std::function<void()> task) {
-    if (QThread::currentThread() == context_->thread())
-        task();
-    else
-        QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
-}
 
 void QtDisplayHost::EnsureWindow() {
     if (window_) return;
@@ -376,7 +369,7 @@ void QtDisplayHost::ScreenGeometryChanged() {
 void QtDisplayHost::WaitForScreen(int width, int height) {
     const QSize wanted(width, height);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    if (QThread::currentThread() == context_->thread()) {
+    if (OnGuiThread()) {
         // On the GUI thread the change arrives through the event loop we are holding.
         while (std::chrono::steady_clock::now() < deadline) {
             {

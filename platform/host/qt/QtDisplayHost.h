@@ -44,7 +44,6 @@ public:
     bool Emulated() const { return modes_->Emulated(); }
 
 private:
-    void OnGuiThread(std::function<void()> task);
     void EnsureWindow();
     void PlaceWindow();
     void FlushFrame();
