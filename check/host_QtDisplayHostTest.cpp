@@ -223,6 +223,48 @@ TEST_F(QtDisplayHostTest, FramesFromAnotherThreadReachTheWindowNewestFirst) {
     EXPECT_LT(host->FramesShown(), 200) << "frames nobody saw are dropped, not queued";
 }
 
+// What reaches the screen: the frame converted into the window, one canvas pixel per
+// device pixel when the sizes match, else scaled by nearest neighbour with black bars.
+TEST_F(QtDisplayHostTest, TheWindowShowsTheFrameAtItsPlaceOnTheScreen) {
+    ShowAndWaitForActivation([] {});
+    const QSize device = screen->geometry().size() * screen->devicePixelRatio();
+    struct Case {
+        const char* name;
+        QSize canvas;
+    } cases[] = {{"the screen's own size", device}, {"a wide canvas, bars above and below", QSize(8, 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every canvas pixel its own 565 colour.
+        PixelBuffer frame(c.canvas.width(), c.canvas.height(), 16);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, static_cast<uint32_t>((x * 7 + y * 13) % 0xFFFF + 1));
+        const int before = host->FramesShown();
+        host->Present(frame);
+        ASSERT_TRUE(ProcessUntil([&] { return host->FramesShown() > before; }));
+        const QImage shot = screen->grabWindow(host->Window()->winId()).toImage();
+        ASSERT_EQ(device, shot.size());
+        const QSize scaled = c.canvas.scaled(device, Qt::KeepAspectRatio);
+        const QPoint origin((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2);
+        int wrong = 0;
+        for (int y = 0; y < device.height() && wrong < 5; y += 7) {
+            for (int x = 0; x < device.width() && wrong < 5; x += 5) {
+                QRgb expected = qRgb(0, 0, 0);
+                const QPoint inside = QPoint(x, y) - origin;
+                if (inside.x() >= 0 && inside.y() >= 0 && inside.x() < scaled.width() && inside.y() < scaled.height()) {
+                    const int cx = static_cast<int>((inside.x() + 0.5) * c.canvas.width() / scaled.width());
+                    const int cy = static_cast<int>((inside.y() + 0.5) * c.canvas.height() / scaled.height());
+                    expected = Expected(16, frame.pixel(cx, cy));
+                }
+                if (shot.pixel(x, y) != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "device pixel " << x << "," << y << " is " << std::hex << shot.pixel(x, y)
+                                  << ", not " << expected;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(QtDisplayHostTest, FramesAreShownWhileTheGuiThreadRunsANestedModalLoop) {
     ShowAndWaitForActivation([] {});
     QEventLoop modal;

@@ -25,10 +25,13 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "GuiThread.h"
 #include "Platform.h"
@@ -84,31 +87,37 @@ public:
         setCursor(Qt::BlankCursor);
     }
 
-    // Takes the frame to show and gives back the one it replaces.
-    QImage SwapFrame(QImage frame) {
-        std::swap(frame, frame_);
-        return frame;
-    }
-    const QImage& Frame() const { return frame_; }
-    void ClearFrame() { frame_ = QImage(); }
+    // The frame the window shows, in the canvas's own format: kept for repaints. Swapped
+    // with the host's mailbox, so handing a frame over copies nothing.
+    PixelBuffer& Frame() { return frame_; }
+    void ClearFrame() { frame_ = PixelBuffer(); }
 
+    // Converts the frame straight into the backing store and puts it on the screen.
     void Paint() {
         if (!isExposed()) return;
         const QRect area(QPoint(0, 0), size());
         if (area.isEmpty()) return;
         if (backingStore_.size() != size()) backingStore_.resize(size());
         backingStore_.beginPaint(area);
-        {
-            QPainter painter(backingStore_.paintDevice());
+        QPaintDevice* device = backingStore_.paintDevice();
+        QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+        if (image && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                      image->format() == QImage::Format_ARGB32_Premultiplied)) {
+            // The image is in device pixels, so one canvas pixel is one device pixel.
+            DrawFrame(*image);
+        } else {
+            // A backing store that is not a 32-bit RGB image in memory: through QPainter.
+            QImage converted;
+            ConvertFrame(frame_, converted);
+            QPainter painter(device);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            // Work in device pixels, so one canvas pixel is one device pixel.
             const qreal ratio = devicePixelRatio();
             painter.scale(1 / ratio, 1 / ratio);
-            const QSize device(qRound(width() * ratio), qRound(height() * ratio));
-            const QRect target = Fit(frame_.size(), device);
-            if (frame_.isNull() || target != QRect(QPoint(0, 0), device))
-                painter.fillRect(QRect(QPoint(0, 0), device), Qt::black);
-            if (!frame_.isNull()) painter.drawImage(target, frame_);
+            const QSize deviceSize(qRound(width() * ratio), qRound(height() * ratio));
+            const QRect target = Fit(converted.size(), deviceSize);
+            if (converted.isNull() || target != QRect(QPoint(0, 0), deviceSize))
+                painter.fillRect(QRect(QPoint(0, 0), deviceSize), Qt::black);
+            if (!converted.isNull()) painter.drawImage(target, converted);
         }
         backingStore_.endPaint();
         backingStore_.flush(area);
@@ -156,6 +165,42 @@ public:
 
 protected:
 private:
+    // The frame scaled by nearest neighbour into Fit's rectangle (each target pixel takes the
+    // canvas pixel under its centre), black around it.
+    void DrawFrame(QImage& image) {
+        const QSize device = image.size();
+        const QSize canvas(frame_.width(), frame_.height());
+        const QRect target = Fit(canvas, device);
+        const bool bars = canvas.isEmpty() || target != QRect(QPoint(0, 0), device);
+        const size_t stride = static_cast<size_t>(image.bytesPerLine());
+        uint8_t* bits = image.bits();
+        auto line = [&](int y) { return reinterpret_cast<uint32_t*>(bits + stride * y); };
+        if (bars) {
+            for (int y = 0; y < device.height(); ++y) std::fill_n(line(y), device.width(), 0xFF000000u);
+        }
+        if (canvas.isEmpty()) return;
+        if (canvas == target.size()) {
+            for (int y = 0; y < canvas.height(); ++y)
+                ConvertRowToXrgb(frame_.format(), frame_.row(y), line(target.top() + y) + target.left(),
+                                 canvas.width());
+            return;
+        }
+        row_.resize(static_cast<size_t>(canvas.width()));
+        columns_.resize(static_cast<size_t>(target.width()));
+        for (int x = 0; x < target.width(); ++x)
+            columns_[x] = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * canvas.width() / (2 * target.width()));
+        int converted = -1;
+        for (int y = 0; y < target.height(); ++y) {
+            const int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * canvas.height() / (2 * target.height()));
+            if (sy != converted) {
+                ConvertRowToXrgb(frame_.format(), frame_.row(sy), row_.data(), canvas.width());
+                converted = sy;
+            }
+            uint32_t* out = line(target.top() + y) + target.left();
+            for (int x = 0; x < target.width(); ++x) out[x] = row_[columns_[x]];
+        }
+    }
+
     // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
         if (canvas.isEmpty() || canvas == device) return QRect(QPoint(0, 0), device);
@@ -165,7 +210,9 @@ private:
     }
 
     QBackingStore backingStore_;
-    QImage frame_;
+    PixelBuffer frame_;
+    std::vector<uint32_t> row_;   // one converted canvas row, when scaling
+    std::vector<int> columns_;    // the canvas column of each target column, when scaling
     std::set<int> held_;  // virtual keys pressed on this window and not yet released
 };
 
@@ -256,7 +303,7 @@ void QtDisplayHost::HideExclusive() {
         sessionActive_ = false;
         deactivationDue_ = false;
         hasPending_ = false;
-        pending_ = QImage();
+        pending_ = PixelBuffer();
     }
     PostToGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
@@ -271,18 +318,13 @@ void QtDisplayHost::HideExclusive() {
 }
 
 void QtDisplayHost::Present(const PixelBuffer& frame) {
-    QImage image;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::swap(image, spare_);
-    }
-    ConvertFrame(frame, image);
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // A frame not yet shown is replaced: the newest frame is the one that counts.
-        spare_ = std::move(pending_);
-        pending_ = std::move(image);
+        // A frame not yet shown is replaced: the newest frame is the one that counts. The
+        // copy reuses the mailbox's storage, and the GUI thread converts it straight into
+        // the window's backing store.
+        pending_ = frame;
         hasPending_ = true;
         if (!flushQueued_) post = flushQueued_ = true;
     }
@@ -291,7 +333,11 @@ void QtDisplayHost::Present(const PixelBuffer& frame) {
 
 QWindow* QtDisplayHost::Window() const { return window_; }
 
-QImage QtDisplayHost::ShownFrame() const { return window_ ? window_->Frame() : QImage(); }
+QImage QtDisplayHost::ShownFrame() const {
+    QImage image;
+    if (window_) ConvertFrame(window_->Frame(), image);
+    return image;
+}
 
 void QtDisplayHost::EnsureWindow() {
     if (window_) return;
@@ -314,20 +360,16 @@ void QtDisplayHost::PlaceWindow() {
 }
 
 void QtDisplayHost::FlushFrame() {
-    QImage image;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         flushQueued_ = false;
-        if (!hasPending_) return;
+        if (!hasPending_ || !window_) return;
         hasPending_ = false;
-        std::swap(image, pending_);
+        // The window's previous frame becomes the mailbox for the next one.
+        std::swap(pending_, window_->Frame());
     }
-    if (!window_) return;
-    QImage old = window_->SwapFrame(std::move(image));
     window_->Paint();
     framesShown_.fetch_add(1);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.isNull()) spare_ = std::move(old);
 }
 
 void QtDisplayHost::ActiveChanged(bool active) {

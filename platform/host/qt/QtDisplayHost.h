@@ -40,7 +40,7 @@ public:
     // For tests and diagnostics (GUI thread).
     QWindow* Window() const;
     int FramesShown() const { return framesShown_.load(); }
-    QImage ShownFrame() const;  // the converted frame the window shows now
+    QImage ShownFrame() const;  // the frame the window shows now, converted
     bool Emulated() const { return modes_->Emulated(); }
 
 private:
@@ -61,8 +61,7 @@ private:
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
     QSize screenDeviceSize_;
-    QImage pending_;  // the latest frame not yet shown
-    QImage spare_;    // a frame buffer to convert the next frame into
+    PixelBuffer pending_;  // the latest frame not yet shown, in its own format
     bool hasPending_ = false;
     bool flushQueued_ = false;
     bool sessionActive_ = false;
