@@ -1,8 +1,9 @@
 // The real display host on Qt: ShowExclusive/HideExclusive (a frameless top-level window
 // covering the primary screen, raised and given the keyboard), Present (the frame handed
-// to the GUI thread through a latest-frame mailbox and painted and flushed at once, with
-// no repaint timer in between), keys of that window reported up as Win32 virtual keys, the
-// loss of activation reported up once, and the display modes of a ModeSource.
+// to the GUI thread through a latest-frame mailbox, converted straight into the window's
+// backing store and flushed at once, with no repaint timer in between), keys of that
+// window reported up as Win32 virtual keys, the loss of activation reported up once, and
+// the display modes of a ModeSource.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
 // screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
