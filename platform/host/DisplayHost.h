@@ -37,6 +37,9 @@ public:
     virtual bool SetMode(int width, int height) = 0;
     // Gives back the mode the screen had before the first SetMode; harmless when nothing changed.
     virtual void RestoreMode() = 0;
+    // True when the screen never really changes mode and a chosen size is shown scaled on
+    // it instead; the launcher then says so.
+    virtual bool ModesEmulated() { return false; }
 
     // Covers the screen with the exclusive window. When that window loses activation after
     // having had it, the host reports HostEvents::ExclusiveDeactivated, once per showing.

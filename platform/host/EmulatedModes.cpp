@@ -1,12 +1,15 @@
 // Emulated display modes, for hosts where a real change is impossible (Wayland, a server
 // with one fixed mode) or not wanted (QUORVALE_DISPLAY=virtual): every listed size is
-// accepted at once and the exclusive window scales the canvas onto the unchanged screen.
+// accepted at once and the exclusive window scales the canvas onto the unchanged screen by
+// a whole number. Only sizes that fit on the screen are listed: a larger one could only be
+// shown cut or shrunk, which is not the picture the test draws.
 // Left out: refresh rates (every emulated size reports 60 Hz).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "IntegerScale.h"
 #include "ModeSource.h"
 
 namespace platform {
@@ -69,7 +72,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ModeSource> CreateEmulatedModes(int screenWidth, int screenHeight) {
-    std::vector<HostMode> modes = UsualSizes();
+    std::vector<HostMode> modes = SizesThatFit(UsualSizes(), screenWidth, screenHeight);
     const HostMode screen{screenWidth, screenHeight, 60};
     bool listed = false;
     for (const HostMode& m : modes) listed = listed || (m.width == screenWidth && m.height == screenHeight);

@@ -11,6 +11,7 @@ struct VirtualHost::State {
     std::unique_ptr<ModeSource> modes;
     bool refuse = false;
     bool unsorted = false;
+    bool emulated = false;
     bool exclusive = false;
     bool deactivationDue = false;  // shown and not yet reported lost
     int modeChanges = 0;
@@ -71,6 +72,16 @@ void VirtualHost::Present(const PixelBuffer& frame) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->lastFrame = frame;
     ++state_->frames;
+}
+
+bool VirtualHost::ModesEmulated() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->emulated;
+}
+
+void VirtualHost::SetModesEmulated(bool emulated) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->emulated = emulated;
 }
 
 void VirtualHost::RefuseModeChanges(bool refuse) {

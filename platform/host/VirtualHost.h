@@ -10,8 +10,8 @@
 namespace platform {
 
 // Emulated modes from a given list (the first one is the screen's own), plus a switch to
-// refuse every change, a switch to have the modes enumerated in the order given rather
-// than sorted, and a recorder of what is presented and shown.
+// refuse every change, switches for what it says of its modes (enumerated in the order
+// given rather than sorted; emulated or real), and a recorder of what is presented.
 class VirtualHost : public DisplayHost {
 public:
     explicit VirtualHost(std::vector<HostMode> modes);
@@ -24,9 +24,11 @@ public:
     void ShowExclusive(int width, int height) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
+    bool ModesEmulated() override;
 
     // For tests.
     void SetModes(std::vector<HostMode> modes);  // a new screen, at the list's first mode
+    void SetModesEmulated(bool emulated);  // what ModesEmulated answers
     void RefuseModeChanges(bool refuse);
     void ReportModesUnsorted(bool unsorted);
     bool ExclusiveShown();

@@ -6,11 +6,15 @@
 // the display modes of a ModeSource.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
-// screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
-// aspect ratio kept and black bars around it. A real change that the server refuses for a
-// size it lists (XWayland) is shown that way too.
+// screen differ in size (emulated modes) each canvas pixel becomes a square of n x n device
+// pixels, n the largest whole number that fits, centred on black, so one-dot lines keep one
+// width. A real change that the server refuses for a size it lists is shown that way too,
+// when the size fits on the screen.
 //
-// Left out: screens other than the primary one, and mouse input (the tests use none).
+// The exclusive window covers the screen that shows the launcher (the window that had the
+// keyboard last), chosen when a session starts, and only that output's mode changes.
+//
+// Left out: mouse input (the tests use none).
 #include "QtDisplayHost.h"
 
 #include <QBackingStore>
@@ -35,6 +39,7 @@
 #include <vector>
 
 #include "GuiThread.h"
+#include "IntegerScale.h"
 #include "Platform.h"
 
 namespace platform {
@@ -167,47 +172,51 @@ public:
 protected:
 private:
     // The frame scaled by nearest neighbour into Fit's rectangle (each target pixel takes the
-    // canvas pixel under its centre), black around it.
+    // canvas pixel under its centre), black around it; a canvas larger than the device is
+    // cut to it.
     void DrawFrame(QImage& image) {
-        const QSize device = image.size();
+        const QRect area(QPoint(0, 0), image.size());
         const QSize canvas(frame_.width(), frame_.height());
-        const QRect target = Fit(canvas, device);
-        const bool bars = canvas.isEmpty() || target != QRect(QPoint(0, 0), device);
+        const QRect target = Fit(canvas, area.size());
+        const QRect visible = canvas.isEmpty() ? QRect() : target.intersected(area);
         const size_t stride = static_cast<size_t>(image.bytesPerLine());
         uint8_t* bits = image.bits();
         auto line = [&](int y) { return reinterpret_cast<uint32_t*>(bits + stride * y); };
-        if (bars) {
-            for (int y = 0; y < device.height(); ++y) std::fill_n(line(y), device.width(), 0xFF000000u);
+        if (visible != area) {
+            for (int y = 0; y < area.height(); ++y) std::fill_n(line(y), area.width(), 0xFF000000u);
         }
-        if (canvas.isEmpty()) return;
+        if (visible.isEmpty()) return;
         if (canvas == target.size()) {
-            for (int y = 0; y < canvas.height(); ++y)
-                ConvertRowToXrgb(frame_.format(), frame_.row(y), line(target.top() + y) + target.left(),
-                                 canvas.width());
+            const int sx = visible.left() - target.left();
+            for (int y = visible.top(); y <= visible.bottom(); ++y)
+                ConvertRowToXrgb(frame_.format(), frame_.row(y - target.top()) + sx * frame_.bytesPerPixel(),
+                                 line(y) + visible.left(), visible.width());
             return;
         }
         row_.resize(static_cast<size_t>(canvas.width()));
-        columns_.resize(static_cast<size_t>(target.width()));
-        for (int x = 0; x < target.width(); ++x)
-            columns_[x] = static_cast<int>((2 * static_cast<int64_t>(x) + 1) * canvas.width() / (2 * target.width()));
+        columns_.resize(static_cast<size_t>(visible.width()));
+        for (int x = 0; x < visible.width(); ++x) {
+            const int64_t inside = visible.left() + x - target.left();
+            columns_[x] = static_cast<int>((2 * inside + 1) * canvas.width() / (2 * target.width()));
+        }
         int converted = -1;
-        for (int y = 0; y < target.height(); ++y) {
-            const int sy = static_cast<int>((2 * static_cast<int64_t>(y) + 1) * canvas.height() / (2 * target.height()));
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            const int64_t inside = y - target.top();
+            const int sy = static_cast<int>((2 * inside + 1) * canvas.height() / (2 * target.height()));
             if (sy != converted) {
                 ConvertRowToXrgb(frame_.format(), frame_.row(sy), row_.data(), canvas.width());
                 converted = sy;
             }
-            uint32_t* out = line(target.top() + y) + target.left();
-            for (int x = 0; x < target.width(); ++x) out[x] = row_[columns_[x]];
+            uint32_t* out = line(y) + visible.left();
+            for (int x = 0; x < visible.width(); ++x) out[x] = row_[columns_[x]];
         }
     }
 
-    // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
+    // The canvas at the largest whole-number scale that fits the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
-        if (canvas.isEmpty() || canvas == device) return QRect(QPoint(0, 0), device);
-        const QSize scaled = canvas.scaled(device, Qt::KeepAspectRatio);
-        return QRect(QPoint((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2),
-                     scaled);
+        if (canvas.isEmpty()) return QRect(QPoint(0, 0), device);
+        const PixelRect r = IntegerScaledRect(canvas.width(), canvas.height(), device.width(), device.height());
+        return QRect(r.x, r.y, r.width, r.height);
     }
 
     QBackingStore backingStore_;
@@ -224,9 +233,16 @@ QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeSource> modes) : modes_(std::mo
         QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
     };
     for (QScreen* screen : QGuiApplication::screens()) track(screen);
-    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, track);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, [this, track](QScreen* screen) {
+        track(screen);
+        ScreenGeometryChanged();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context_, [this] { ScreenGeometryChanged(); });
     QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_,
                      [this] { ScreenGeometryChanged(); });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, context_,
+                     [this](QWindow* window) { TrackLauncher(window); });
+    TrackLauncher(QGuiApplication::focusWindow());
     ScreenGeometryChanged();
 }
 
@@ -240,17 +256,22 @@ QtDisplayHost::~QtDisplayHost() {
     }
 }
 
-std::vector<HostMode> QtDisplayHost::Modes() { return modes_->Modes(); }
+std::vector<HostMode> QtDisplayHost::Modes() {
+    modes_->UseOutput(TargetOutput());
+    return modes_->Modes();
+}
 
 HostMode QtDisplayHost::CurrentMode() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fallbackMode_.width > 0) return fallbackMode_;
     }
+    modes_->UseOutput(TargetOutput());
     return modes_->Current();
 }
 
 bool QtDisplayHost::SetMode(int width, int height) {
+    modes_->UseOutput(TargetOutput());
     if (modes_->Set(width, height)) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -260,11 +281,13 @@ bool QtDisplayHost::SetMode(int width, int height) {
         return true;
     }
     if (modes_->Emulated()) return false;
-    // The server refused a size it lists (XWayland does): show that mode scaled instead.
+    // The server refused a size it lists (XWayland does): show that mode scaled instead,
+    // as long as it fits on the screen whole; a cut picture would not be the test's.
     for (const HostMode& mode : modes_->Modes()) {
         if (mode.width != width || mode.height != height) continue;
         modes_->Restore();
         std::lock_guard<std::mutex> lock(mutex_);
+        if (SizesThatFit({mode}, screenDeviceSize_.width(), screenDeviceSize_.height()).empty()) return false;
         fallbackMode_ = mode;
         return true;
     }
@@ -287,6 +310,8 @@ void QtDisplayHost::ShowExclusive(int, int) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         deactivationDue_ = true;
+        // The session keeps the launcher's output, even when a mode change moves things.
+        if (!sessionActive_) sessionOutput_ = TargetOutputLocked();
         sessionActive_ = true;
     }
     PostToGuiThread([this] {
@@ -303,6 +328,7 @@ void QtDisplayHost::HideExclusive() {
         std::lock_guard<std::mutex> lock(mutex_);
         sessionActive_ = false;
         deactivationDue_ = false;
+        sessionOutput_.clear();
         hasPending_ = false;
         pending_ = PixelBuffer();
     }
@@ -349,7 +375,7 @@ void QtDisplayHost::EnsureWindow() {
 }
 
 void QtDisplayHost::PlaceWindow() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = TargetScreen();
     if (!screen || !window_) return;
     window_->setScreen(screen);
     // Without a window manager a full-screen request alone leaves the window 0 x 0.
@@ -393,8 +419,61 @@ void QtDisplayHost::Deactivated() {
     Events().ExclusiveDeactivated();
 }
 
+void QtDisplayHost::TrackLauncher(QWindow* window) {
+    // Menus, lists and tips that take the keyboard for a moment are not where the user is.
+    if (!window || window == window_ || window == launcher_ || window->type() == Qt::Popup ||
+        window->type() == Qt::ToolTip)
+        return;
+    for (const QMetaObject::Connection& c : launcherConnections_) QObject::disconnect(c);
+    launcherConnections_.clear();
+    launcher_ = window;
+    auto refresh = [this] { RefreshLayout(); };
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::xChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::yChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::widthChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::heightChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::screenChanged, context_, refresh));
+    RefreshLayout();
+}
+
+void QtDisplayHost::RefreshLayout() {
+    std::vector<OutputArea> outputs;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        outputs.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}, screen == primary});
+    }
+    std::optional<PixelRect> area;
+    if (launcher_) {
+        const QRect g = launcher_->frameGeometry();
+        area = PixelRect{g.x(), g.y(), g.width(), g.height()};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputs_ = std::move(outputs);
+    launcherArea_ = area;
+}
+
+std::string QtDisplayHost::TargetOutputLocked() {
+    if (!sessionOutput_.empty()) return sessionOutput_;
+    const int chosen = ChooseOutput(outputs_, launcherArea_);
+    return chosen >= 0 ? outputs_[chosen].name : std::string();
+}
+
+std::string QtDisplayHost::TargetOutput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TargetOutputLocked();
+}
+
+QScreen* QtDisplayHost::TargetScreen() {
+    const QString name = QString::fromStdString(TargetOutput());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
 void QtDisplayHost::ScreenGeometryChanged() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    RefreshLayout();
+    QScreen* screen = TargetScreen();
     if (!screen) return;
     const qreal ratio = screen->devicePixelRatio();
     const QSize device(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));
