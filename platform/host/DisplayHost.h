@@ -2,8 +2,9 @@
 // Down (DisplayHost): the screen's modes, changing and giving back a mode, the exclusive
 // full-screen window and presentation. Up (HostEvents): keys pressed on the exclusive
 // window and its loss of activation. The Qt/XRandR host is the real one; the virtual host
-// serves tests and hosts where a real mode change is impossible. Hosts see the platform
-// only through this file: they include nothing of user/, gdi/ or ddraw/.
+// serves tests and hosts where a real mode change is impossible. Hosts include nothing of
+// user/, gdi/ or ddraw/: what they need of the platform is declared here (beside the
+// start-up and GUI-thread helpers at the platform's root).
 #pragma once
 
 #include <functional>
