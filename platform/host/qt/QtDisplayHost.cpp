@@ -41,6 +41,9 @@
 #include "GuiThread.h"
 #include "IntegerScale.h"
 #include "Platform.h"
+#if QUORVALE_WAYLAND_MODES
+#include "WlrOutputModes.h"
+#endif
 
 namespace platform {
 
@@ -445,7 +448,11 @@ void QtDisplayHost::RefreshLayout() {
     }
     std::optional<PixelRect> area;
     if (launcher_) {
-        const QRect g = launcher_->frameGeometry();
+        QRect g = launcher_->frameGeometry();
+        // On Wayland a window does not know where it is, only which output shows it (once
+        // the compositor has shown it there).
+        if (QGuiApplication::platformName() == QLatin1String("wayland") && launcher_->screen())
+            g = launcher_->screen()->geometry();
         area = PixelRect{g.x(), g.y(), g.width(), g.height()};
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -510,6 +517,12 @@ std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
     std::unique_ptr<ModeSource> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+#if QUORVALE_WAYLAND_MODES
+    if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        modes = CreateWlrOutputModes(screen ? screen->name().toStdString() : std::string());
+    }
+#endif
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();
         int width = 1024, height = 768;
