@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "DisplayHost.h"
+#include "VirtualHost.h"
 #include "Platform.h"
 
 int main(int argc, char** argv) {

@@ -20,6 +20,8 @@ PACKAGES=(
   fonts-ipafont-gothic
   # test suite and benchmarks
   googletest libgtest-dev libbenchmark-dev
+  # the real-path benchmark counts the frames that reach the X server (X Damage)
+  libxdamage-dev
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick

@@ -23,6 +23,7 @@ std::vector<Size> ListedSizes() {
 class DisplayModeListTest : public testing::Test {
 protected:
     void TearDown() override {
+        testsupport::CurrentVirtualHost().ReportModesUnsorted(false);
         testsupport::CurrentVirtualHost().SetModes(testsupport::StandardModes());
         EnumerateModes();
     }
@@ -64,8 +65,10 @@ TEST_F(DisplayModeListTest, KeepsEachUsableSizeOnceWhereItWasFirstReported) {
     }
 }
 
-// The list follows the order of the platform's reports, not an order of its own.
+// The list follows the order of the platform's reports, not an order of its own: here the
+// display reports its sizes unsorted.
 TEST_F(DisplayModeListTest, FollowsTheOrderOfTheFirstReports) {
+    testsupport::CurrentVirtualHost().ReportModesUnsorted(true);
     testsupport::CurrentVirtualHost().SetModes(
         {{1920, 1080, 60}, {800, 600, 60}, {1280, 1024, 75}, {640, 480, 60}, {1280, 1024, 60}, {1024, 768, 60}});
     std::vector<Size> firstReports;
@@ -77,7 +80,7 @@ TEST_F(DisplayModeListTest, FollowsTheOrderOfTheFirstReports) {
         for (const Size& seen : firstReports) known |= seen == size;
         if (!known) firstReports.push_back(size);
     }
-    ASSERT_EQ(firstReports.size(), 5u);
+    ASSERT_EQ(firstReports, (std::vector<Size>{{1920, 1080}, {800, 600}, {1280, 1024}, {640, 480}, {1024, 768}}));
     EnumerateModes();
     EXPECT_EQ(ListedSizes(), firstReports);
 }

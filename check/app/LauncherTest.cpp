@@ -25,6 +25,7 @@ class LauncherTest : public testing::Test {
 protected:
     void SetUp() override { UseModes(testsupport::StandardModes()); }
     void TearDown() override {
+        testsupport::CurrentVirtualHost().ReportModesUnsorted(false);
         testsupport::CurrentVirtualHost().SetModes(testsupport::StandardModes());
         EnumerateModes();
         TestWidth = 640;
@@ -63,21 +64,35 @@ protected:
 };
 
 TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
-    UseModes({{800, 600, 60}, {640, 480, 60}, {1024, 768, 60}, {1280, 1024, 60}, {10240, 4320, 30},
-              {640, 480, 75}});
-    // In the order the platform reports them: ascending.
-    const std::vector<std::string> expected = {" 640 x  480", " 800 x  600", "1024 x  768", "1280 x 1024",
-                                               "10240 x 4320"};
-    RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
-        for (int id : {1002, 1003, 1005}) {
-            SCOPED_TRACE("list " + std::to_string(id));
-            EXPECT_EQ(Entries(dialog, id), expected);
-            EXPECT_EQ(Selection(dialog, id), 0);
-        }
-        EXPECT_EQ(Entries(dialog, 1007), (std::vector<std::string>{"8", "16", "24", "32"}));
-        EXPECT_EQ(Selection(dialog, 1007), 0);
-        Close(dialog);
-    });
+    // The same reports enumerated sorted (as the platform does by default) and in the
+    // display's own order: the lists follow whatever order the sizes first come in.
+    const std::vector<HostMode> reported = {{800, 600, 60},    {640, 480, 60},    {1024, 768, 60},
+                                            {1280, 1024, 60}, {10240, 4320, 30}, {640, 480, 75}};
+    struct Case {
+        const char* name;
+        bool unsorted;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"sorted", false, {" 640 x  480", " 800 x  600", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
+        {"as the display reports them", true,
+         {" 800 x  600", " 640 x  480", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CurrentVirtualHost().ReportModesUnsorted(c.unsorted);
+        UseModes(reported);
+        RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+            for (int id : {1002, 1003, 1005}) {
+                SCOPED_TRACE("list " + std::to_string(id));
+                EXPECT_EQ(Entries(dialog, id), c.expected);
+                EXPECT_EQ(Selection(dialog, id), 0);
+            }
+            EXPECT_EQ(Entries(dialog, 1007), (std::vector<std::string>{"8", "16", "24", "32"}));
+            EXPECT_EQ(Selection(dialog, 1007), 0);
+            Close(dialog);
+        });
+    }
 }
 
 // Where the display only emulates its sizes, each mode list says so in its tool tip and

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "DisplayHost.h"
+#include "VirtualHost.h"
 #include "MotionTest.h"
 #include "Platform.h"
 #include "PlatformInternal.h"

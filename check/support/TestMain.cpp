@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DisplayHost.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "Platform.h"
 #include "TestSupport.h"
 

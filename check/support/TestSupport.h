@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DisplayHost.h"
+#include "VirtualHost.h"
 
 namespace testsupport {
 

@@ -52,24 +52,13 @@ std::condition_variable exclusiveGivenBack;  // exclusiveOwner became null
 std::atomic<int> currentBitsPerPixel{32};
 
 bool IsSupportedDepth(DWORD bitsPerPixel) {
-    return bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 32;
+    PixelFormat format;
+    return bitsPerPixel <= 32 && FormatForDepth(static_cast<int>(bitsPerPixel), &format);
 }
 
 bool RectInside(const RECT& r, const PixelBuffer& buffer) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
            r.right <= buffer.width() && r.bottom <= buffer.height();
-}
-
-// Copies a block inside or between buffers of one format; overlap within one buffer is safe.
-void CopyBlock(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx, int sy,
-               int width, int height) {
-    const size_t bytes = static_cast<size_t>(width) * destination.bytesPerPixel();
-    const int bpp = destination.bytesPerPixel();
-    const bool bottomUp = &destination == &source && dy > sy;
-    for (int i = 0; i < height; ++i) {
-        const int r = bottomUp ? height - 1 - i : i;
-        std::memmove(destination.row(dy + r) + dx * bpp, source.row(sy + r) + sx * bpp, bytes);
-    }
 }
 
 // Nearest-neighbour stretch of source rectangle s onto destination rectangle d.
@@ -126,9 +115,7 @@ public:
         if (flags & DDBLT_COLORFILL) {
             if (!effects) return DDERR_INVALIDPARAMS;
             // The fill colour is a pixel value of this surface's format.
-            DWORD value = effects->dwFillColor;
-            if (pixels_.bitsPerPixel() == 8) value &= 0xFF;
-            if (pixels_.bitsPerPixel() == 16) value &= 0xFFFF;
+            const DWORD value = effects->dwFillColor & LayoutOf(pixels_.format()).valueMask;
             for (int y = d.top; y < d.bottom; ++y) pixels_.fillSpan(y, d.left, d.right, value);
             return Presented();
         }
@@ -141,10 +128,10 @@ public:
             s = *sourceRect;
             if (!RectInside(s, from->pixels_)) return DDERR_INVALIDRECT;
         }
-        if (from->pixels_.bitsPerPixel() != pixels_.bitsPerPixel()) return DDERR_UNSUPPORTED;
+        if (from->pixels_.format() != pixels_.format()) return DDERR_UNSUPPORTED;
 
         if (s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top) {
-            CopyBlock(pixels_, d.left, d.top, from->pixels_, s.left, s.top, d.right - d.left,
+            CopyPixels(pixels_, d.left, d.top, from->pixels_, s.left, s.top, d.right - d.left,
                       d.bottom - d.top);
         } else if (from == this) {
             // Stretching within one surface reads from a copy, so it never reads what it wrote.
@@ -174,8 +161,8 @@ public:
         if (static_cast<int64_t>(x) + width > pixels_.width() ||
             static_cast<int64_t>(y) + height > pixels_.height())
             return DDERR_INVALIDRECT;
-        if (from->pixels_.bitsPerPixel() != pixels_.bitsPerPixel()) return DDERR_UNSUPPORTED;
-        CopyBlock(pixels_, static_cast<int>(x), static_cast<int>(y), from->pixels_, s.left, s.top,
+        if (from->pixels_.format() != pixels_.format()) return DDERR_UNSUPPORTED;
+        CopyPixels(pixels_, static_cast<int>(x), static_cast<int>(y), from->pixels_, s.left, s.top,
                   static_cast<int>(width), static_cast<int>(height));
         return Presented();
     }
@@ -222,24 +209,12 @@ public:
         description->ddsCaps.dwCaps = caps_;
         DDPIXELFORMAT& format = description->ddpfPixelFormat;
         format.dwSize = sizeof(DDPIXELFORMAT);
-        format.dwRGBBitCount = pixels_.bitsPerPixel();
-        switch (pixels_.bitsPerPixel()) {
-        case 8:
-            format.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
-            break;
-        case 16:
-            format.dwFlags = DDPF_RGB;
-            format.dwRBitMask = 0xF800;
-            format.dwGBitMask = 0x07E0;
-            format.dwBBitMask = 0x001F;
-            break;
-        default:
-            format.dwFlags = DDPF_RGB;
-            format.dwRBitMask = 0xFF0000;
-            format.dwGBitMask = 0x00FF00;
-            format.dwBBitMask = 0x0000FF;
-            break;
-        }
+        const PixelFormatLayout layout = LayoutOf(pixels_.format());
+        format.dwRGBBitCount = layout.bitsPerPixel;
+        format.dwFlags = DDPF_RGB | (layout.indexed ? DDPF_PALETTEINDEXED8 : 0);
+        format.dwRBitMask = layout.redMask;
+        format.dwGBitMask = layout.greenMask;
+        format.dwBBitMask = layout.blueMask;
         return DD_OK;
     }
 
@@ -423,7 +398,7 @@ private:
         std::weak_ptr<DeviceState> device = device_;
         std::weak_ptr<MessageQueue> queue = windowQueue_;
         HWND window = window_;
-        Host().ShowExclusive(width_, height_, [device, queue, window] {
+        SetExclusiveLossHandler([device, queue, window] {
             if (auto state = device.lock()) state->lost.store(true);
             // Wake the owning thread, so a loop waiting in GetMessageA notices the loss.
             if (auto q = queue.lock()) {
@@ -434,6 +409,7 @@ private:
                 PostToQueue(*q, message);
             }
         });
+        Host().ShowExclusive(width_, height_);
         SetFocusWindow(window_);
         // Like a window brought to the front, it is told to paint.
         InvalidateWindow(window_);
@@ -455,6 +431,7 @@ private:
         RestoreModeLocked();
         if (!exclusive_) return;
         Host().HideExclusive();
+        SetExclusiveLossHandler(nullptr);
         if (FocusWindow() == window_) SetFocusWindow(nullptr);
         exclusive_ = false;
         if (exclusiveOwner == this) {

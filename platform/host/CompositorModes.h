@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "qt/ModeBackend.h"
+#include "ModeSource.h"
 
 namespace platform {
 
@@ -55,9 +55,9 @@ void TellSavedModeListener(const SavedOutputMode& saved, bool changed);
 
 // The modes of the launcher's output through KDE Plasma's output management, or null when
 // $WAYLAND_DISPLAY's compositor does not offer it (or the output has only one size).
-std::unique_ptr<ModeBackend> CreateKdeOutputModes(const ScreenHint& launcher);
+std::unique_ptr<ModeSource> CreateKdeOutputModes(const ScreenHint& launcher);
 // The modes of the launcher's monitor through Mutter's DisplayConfig on the session bus,
 // or null when no Mutter answers there or it does not allow changes.
-std::unique_ptr<ModeBackend> CreateMutterModes(const ScreenHint& launcher);
+std::unique_ptr<ModeSource> CreateMutterModes(const ScreenHint& launcher);
 
 }  // namespace platform

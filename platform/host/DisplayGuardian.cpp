@@ -17,7 +17,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #if QUORVALE_WAYLAND_MODES
 #include "WlrOutputModes.h"
 #endif

@@ -1,23 +1,22 @@
-// VirtualHost: the display used by tests and by hosts where the mode cannot be changed.
-#include <atomic>
-#include <mutex>
+// VirtualHost: the display used by tests and benchmarks. Its modes are an emulated mode
+// source; what it adds is recording.
+#include "VirtualHost.h"
 
-#include "DisplayHost.h"
+#include <mutex>
 
 namespace platform {
 
 struct VirtualHost::State {
     std::mutex mutex;
-    std::vector<HostMode> modes;
-    HostMode original;
-    HostMode current;
+    std::unique_ptr<ModeSource> modes;
     bool refuse = false;
+    bool unsorted = false;
     bool emulated = false;
     bool exclusive = false;
+    bool deactivationDue = false;  // shown and not yet reported lost
     int modeChanges = 0;
     int frames = 0;
     PixelBuffer lastFrame;
-    std::function<void()> onDeactivated;
 };
 
 VirtualHost::VirtualHost(std::vector<HostMode> modes) : state_(std::make_shared<State>()) {
@@ -25,50 +24,48 @@ VirtualHost::VirtualHost(std::vector<HostMode> modes) : state_(std::make_shared<
 }
 
 void VirtualHost::SetModes(std::vector<HostMode> modes) {
+    const HostMode screen = modes.empty() ? HostMode{1024, 768, 60} : modes.front();
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->modes = std::move(modes);
-    state_->original = state_->modes.empty() ? HostMode{1024, 768, 60} : state_->modes.front();
-    state_->current = state_->original;
+    state_->modes = CreateEmulatedModes(std::move(modes), screen);
 }
 
 std::vector<HostMode> VirtualHost::Modes() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->modes;
+    return state_->modes->Modes();
+}
+
+bool VirtualHost::ModesUnsorted() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->unsorted;
 }
 
 HostMode VirtualHost::CurrentMode() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->current;
+    return state_->modes->Current();
 }
 
 bool VirtualHost::SetMode(int width, int height) {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->refuse) return false;
-    for (const HostMode& mode : state_->modes) {
-        if (mode.width == width && mode.height == height) {
-            state_->current = mode;
-            ++state_->modeChanges;
-            return true;
-        }
-    }
-    return false;
+    if (state_->refuse || !state_->modes->Set(width, height)) return false;
+    ++state_->modeChanges;
+    return true;
 }
 
 void VirtualHost::RestoreMode() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->current = state_->original;
+    state_->modes->Restore();
 }
 
-void VirtualHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+void VirtualHost::ShowExclusive(int, int) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->exclusive = true;
-    state_->onDeactivated = std::move(onDeactivated);
+    state_->deactivationDue = true;
 }
 
 void VirtualHost::HideExclusive() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->exclusive = false;
-    state_->onDeactivated = nullptr;
+    state_->deactivationDue = false;
 }
 
 void VirtualHost::Present(const PixelBuffer& frame) {
@@ -92,6 +89,11 @@ void VirtualHost::RefuseModeChanges(bool refuse) {
     state_->refuse = refuse;
 }
 
+void VirtualHost::ReportModesUnsorted(bool unsorted) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->unsorted = unsorted;
+}
+
 bool VirtualHost::ExclusiveShown() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->exclusive;
@@ -113,41 +115,12 @@ int VirtualHost::FramesPresented() {
 }
 
 void VirtualHost::Deactivate() {
-    std::function<void()> callback;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        callback = std::move(state_->onDeactivated);
-        state_->onDeactivated = nullptr;
+        if (!state_->deactivationDue) return;
+        state_->deactivationDue = false;
     }
-    if (callback) callback();
-}
-
-namespace {
-std::mutex hostMutex;
-std::atomic<DisplayHost*> currentHost{nullptr};
-// Every host ever installed, never destroyed: a test thread may still be presenting on a
-// host that a later SetHost replaced, and the real host must outlive static destruction.
-std::vector<std::unique_ptr<DisplayHost>>& InstalledHosts() {
-    static auto* hosts = new std::vector<std::unique_ptr<DisplayHost>>();
-    return *hosts;
-}
-}  // namespace
-
-DisplayHost& Host() {
-    if (DisplayHost* host = currentHost.load(std::memory_order_acquire)) return *host;
-    std::lock_guard<std::mutex> lock(hostMutex);
-    if (currentHost.load() == nullptr) {
-        InstalledHosts().push_back(
-            std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
-        currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
-    }
-    return *currentHost.load();
-}
-
-void SetHost(std::unique_ptr<DisplayHost> host) {
-    std::lock_guard<std::mutex> lock(hostMutex);
-    InstalledHosts().push_back(std::move(host));
-    currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
+    Events().ExclusiveDeactivated();
 }
 
 }  // namespace platform

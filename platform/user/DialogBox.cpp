@@ -33,6 +33,7 @@
 
 #include "DialogAccessibility.h"
 #include "DialogInternal.h"
+#include "GuiThread.h"
 
 namespace platform {
 
@@ -41,21 +42,6 @@ namespace {
 [[noreturn]] void ProgrammingError(const char* message) {
     std::fprintf(stderr, "Quorvale platform: %s\n", message);
     std::abort();
-}
-
-bool OnGuiThread() {
-    return QCoreApplication::instance() != nullptr &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Runs f on the GUI thread and returns its result; controls belong to that thread.
-template <typename F>
-auto RunOnGuiThread(F f) -> decltype(f()) {
-    if (QCoreApplication::instance() == nullptr || OnGuiThread()) return f();
-    decltype(f()) result{};
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { result = f(); },
-                              Qt::BlockingQueuedConnection);
-    return result;
 }
 
 class DialogWidget : public QDialog {
@@ -495,7 +481,7 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
 BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL) {
     // Qt paints the background of every widget it repaints, so erasing needs nothing more.
     if (handle == nullptr) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+        platform::PostToGuiThread([] {
             for (QWidget* widget : QApplication::topLevelWidgets()) widget->update();
         });
         return TRUE;
@@ -512,8 +498,8 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL) {
         area = QRect(QPoint(qFloor(rect->left / ratio), qFloor(rect->top / ratio)),
                      QPoint(qCeil(rect->right / ratio) - 1, qCeil(rect->bottom / ratio) - 1));
     }
-    // Queued to the widget: runs on the GUI thread, and not at all once the widget is gone.
-    QMetaObject::invokeMethod(window->widget, [widget = window->widget, area] {
+    // Through the widget: runs on the GUI thread, and not at all once the widget is gone.
+    platform::PostToGuiThread([widget = window->widget, area] {
         if (area.isNull()) {
             widget->update();
             for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
@@ -522,6 +508,6 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL) {
             for (QWidget* child : widget->findChildren<QWidget*>())
                 if (child->geometry().intersects(area)) child->update();
         }
-    }, platform::OnGuiThread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    }, window->widget);
     return TRUE;
 }

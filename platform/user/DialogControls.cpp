@@ -161,13 +161,7 @@ protected:
         if (dc != nullptr) DestroyBufferDC(dc);
 
         QImage image(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                COLORREF colour = buffer.colourAt(x, y);
-                line[x] = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-            }
-        }
+        ConvertToXrgb(buffer, reinterpret_cast<uint32_t*>(image.bits()), static_cast<int>(image.bytesPerLine()));
         image.setDevicePixelRatio(ratio);
         QPainter painter(this);
         painter.drawImage(QPoint(0, 0), image);

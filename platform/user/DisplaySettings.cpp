@@ -2,7 +2,9 @@
 //
 // Order of the modes: by colour depth 8, 16, 32; within one depth by width, then height,
 // then refresh rate, all ascending (so the smallest size comes first, as Windows lists
-// them). Every size the host offers appears at each depth and at each of its refresh rates.
+// them), or in the host's own order when it asks for that (the virtual display does, to
+// check that the program relies on no order). Every size the host offers appears at each
+// depth and at each of its refresh rates.
 // ENUM_CURRENT_SETTINGS and ENUM_REGISTRY_SETTINGS give the mode the screen has now, at the
 // depth set through DirectDraw (32 when none is set).
 //
@@ -34,16 +36,28 @@ bool IsPrimaryDevice(LPCSTR name) {
     }
 }
 
-std::vector<platform::HostMode> SortedDistinctModes() {
-    std::vector<platform::HostMode> modes = platform::Host().Modes();
+std::vector<platform::HostMode> DistinctModes() {
+    platform::DisplayHost& host = platform::Host();
+    std::vector<platform::HostMode> modes = host.Modes();
     auto key = [](const platform::HostMode& m) { return std::make_tuple(m.width, m.height, m.refreshHz); };
-    std::sort(modes.begin(), modes.end(),
-              [&](const platform::HostMode& a, const platform::HostMode& b) { return key(a) < key(b); });
-    modes.erase(std::unique(modes.begin(), modes.end(),
-                            [&](const platform::HostMode& a, const platform::HostMode& b) {
-                                return key(a) == key(b);
-                            }),
-                modes.end());
+    if (host.ModesUnsorted()) {
+        // Each mode where it first appears.
+        std::vector<platform::HostMode> first;
+        for (const platform::HostMode& mode : modes) {
+            bool seen = false;
+            for (const platform::HostMode& kept : first) seen = seen || key(kept) == key(mode);
+            if (!seen) first.push_back(mode);
+        }
+        modes = std::move(first);
+    } else {
+        std::sort(modes.begin(), modes.end(),
+                  [&](const platform::HostMode& a, const platform::HostMode& b) { return key(a) < key(b); });
+        modes.erase(std::unique(modes.begin(), modes.end(),
+                                [&](const platform::HostMode& a, const platform::HostMode& b) {
+                                    return key(a) == key(b);
+                                }),
+                    modes.end());
+    }
     modes.erase(std::remove_if(modes.begin(), modes.end(),
                                [](const platform::HostMode& m) { return m.width <= 0 || m.height <= 0; }),
                 modes.end());
@@ -72,7 +86,7 @@ BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* 
              static_cast<DWORD>(platform::CurrentDisplayBitsPerPixel()));
         return TRUE;
     }
-    const std::vector<platform::HostMode> modes = SortedDistinctModes();
+    const std::vector<platform::HostMode> modes = DistinctModes();
     const size_t total = modes.size() * (sizeof(Depths) / sizeof(Depths[0]));
     if (modeNumber >= total) return FALSE;
     Fill(mode, modes[modeNumber % modes.size()], Depths[modeNumber / modes.size()]);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,9 @@ void InvalidateWindow(HWND handle);
 // Dialogs handle their own keys through Qt and do not call this, so a key typed in the
 // launcher never reaches the next test as a press.
 void KeyInput(int virtualKey, bool down);
+// What ends the exclusive session when the host reports the loss of activation (set by
+// DirectDraw while it holds exclusive mode, cleared with null). Runs at most once per set.
+void SetExclusiveLossHandler(std::function<void()> handler);
 // The window that receives key messages (the active test window), or null.
 void SetFocusWindow(HWND window);
 HWND FocusWindow();

@@ -542,6 +542,8 @@ TEST_F(DirectDrawTest, DeactivationLosesEverySurfaceAndWakesTheWindowsThread) {
         std::lock_guard<std::mutex> lock(window.window->queue->mutex);
         ASSERT_FALSE(window.window->queue->messages.empty());
         EXPECT_EQ(static_cast<UINT>(WM_ACTIVATEAPP), window.window->queue->messages.front().message);
+        // The queue is this thread's: a later test must not find the message.
+        window.window->queue->messages.clear();
     }
     // Giving the object back still restores the mode.
     for (IDirectDrawSurface* s : surfaces) s->Release();

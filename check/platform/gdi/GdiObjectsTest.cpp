@@ -2,6 +2,8 @@
 // and robustness against coordinates far off the surface.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <climits>
 
 #include "support/GdiCanvas.h"
@@ -139,6 +141,38 @@ TEST(GdiColourFormats, ThirtyTwoAndSixteenBits) {
     EXPECT_EQ(PixelBuffer::ValueForColour(16, RGB(7, 3, 7)), 0u);
     // The brightness test's near-black circle vanishes at 16 bits, as on the real system.
     EXPECT_EQ(PixelBuffer::ColourForValue(16, PixelBuffer::ValueForColour(16, RGB(1, 1, 1))), RGB(0, 0, 0));
+}
+
+// The screen, the golden images and the owner-drawn buttons all see a buffer through this
+// conversion: every stored value must come out as the colour GDI says it shows.
+TEST(GdiColourFormats, ConversionToXrgbShowsEveryStoredValueAsItsColour) {
+    struct Case {
+        platform::PixelFormat format;
+        uint32_t values;  // every value below this is checked
+        uint32_t step;
+    } cases[] = {{platform::PixelFormat::Indexed8, 256, 1},
+                 {platform::PixelFormat::Rgb565, 65536, 1},
+                 {platform::PixelFormat::Xrgb8888, 0x1000000, 0x10101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::BitsPerPixel(c.format));
+        const int width = 257;  // odd, so the 8- and 16-bit rows have padding
+        const uint32_t count = (c.values + c.step - 1) / c.step;
+        platform::PixelBuffer buffer(width, static_cast<int>((count + width - 1) / width), c.format);
+        for (uint32_t n = 0; n < count; ++n) buffer.setPixel(n % width, n / width, n * c.step);
+        std::vector<uint32_t> xrgb(static_cast<size_t>(width + 3) * buffer.height(), 0);
+        platform::ConvertToXrgb(buffer, xrgb.data(), (width + 3) * 4);
+        int wrong = 0;
+        for (uint32_t n = 0; n < count && wrong < 5; ++n) {
+            const COLORREF colour = buffer.colourOf(n * c.step);
+            const uint32_t expected =
+                0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+            const uint32_t got = xrgb[(n / width) * (width + 3) + n % width];
+            if (got != expected) {
+                ++wrong;
+                ADD_FAILURE() << "value " << std::hex << n * c.step << " became " << got << ", not " << expected;
+            }
+        }
+    }
 }
 
 TEST(GdiColourFormats, EightBitPaletteHoldsTheStaticColours) {

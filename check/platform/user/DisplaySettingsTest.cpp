@@ -57,6 +57,19 @@ TEST_F(DisplaySettingsTest, ListsEverySizeAtEachDepthSmallestFirst) {
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, nullptr));
 }
 
+TEST_F(DisplaySettingsTest, AHostThatAsksForItsOwnOrderKeepsItWithoutDuplicates) {
+    host->SetModes({{1024, 768, 60}, {640, 480, 60}, {800, 600, 75}, {640, 480, 60}, {800, 600, 60}});
+    host->ReportModesUnsorted(true);
+    const std::vector<Reported> reported = Enumerate();
+    host->ReportModesUnsorted(false);
+    const std::vector<Reported> expected = {
+        {1024, 768, 8, 60},  {640, 480, 8, 60},  {800, 600, 8, 75},  {800, 600, 8, 60},
+        {1024, 768, 16, 60}, {640, 480, 16, 60}, {800, 600, 16, 75}, {800, 600, 16, 60},
+        {1024, 768, 32, 60}, {640, 480, 32, 60}, {800, 600, 32, 75}, {800, 600, 32, 60},
+    };
+    EXPECT_EQ(expected, reported);
+}
+
 TEST_F(DisplaySettingsTest, AnEmptyHostListsNothing) {
     host->SetModes({});
     EXPECT_TRUE(Enumerate().empty());

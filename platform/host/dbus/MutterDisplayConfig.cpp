@@ -200,7 +200,7 @@ bool RestoreOn(QDBusConnection bus, const SavedOutputMode& saved) {
     return ApplyConfig(bus, state.serial, config);
 }
 
-class MutterModes final : public ModeBackend {
+class MutterModes final : public ModeSource {
 public:
     MutterModes(std::string connector, uint32_t transform, const mutter::State& state)
         : connector_(std::move(connector)), transform_(transform) {
@@ -287,7 +287,7 @@ bool RestoreMutterMode(const SavedOutputMode& saved) {
     return RestoreOn(Bus(), saved);
 }
 
-std::unique_ptr<ModeBackend> CreateMutterModes(const ScreenHint& launcher) {
+std::unique_ptr<ModeSource> CreateMutterModes(const ScreenHint& launcher) {
     QDBusConnection bus = Bus();
     if (!bus.isConnected()) return nullptr;
     mutter::State state;

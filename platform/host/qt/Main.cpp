@@ -9,7 +9,7 @@
 #include "CommandLine.h"
 
 #include "DisplayHost.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "Platform.h"
 #include "QtDisplayHost.h"
 

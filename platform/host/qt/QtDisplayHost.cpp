@@ -1,8 +1,9 @@
 // The real display host on Qt: ShowExclusive/HideExclusive (a frameless top-level window
 // covering the primary screen, raised and given the keyboard), Present (the frame handed
-// to the GUI thread through a latest-frame mailbox and painted and flushed at once, with
-// no repaint timer in between), keys of that window passed on as Win32 virtual keys, the
-// loss of activation reported once, and the display modes of a ModeBackend.
+// to the GUI thread through a latest-frame mailbox, converted straight into the window's
+// backing store and flushed at once, with no repaint timer in between), keys of that
+// window reported up as Win32 virtual keys, the loss of activation reported up once, and
+// the display modes of a ModeSource.
 //
 // Under a window manager: the window is activated as a taskbar would ask, so that
 // focus-stealing prevention lets it have the keyboard; at the end of a session the window
@@ -36,15 +37,18 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "CompositorModes.h"
+#include "GuiThread.h"
 #include "IntegerScale.h"
 #include "Platform.h"
-#include "WindowObjects.h"
 #include "X11Desktop.h"
 #if QUORVALE_WAYLAND_MODES
 #include "WlrOutputModes.h"
@@ -53,66 +57,12 @@
 namespace platform {
 
 // ------------------------------------------------------------------ frame conversion
-namespace {
-
-const QRgb* Palette8() {
-    static QRgb table[256];
-    static std::once_flag built;
-    std::call_once(built, [] {
-        for (int i = 0; i < 256; ++i) {
-            const COLORREF c = SystemPalette()[i];
-            table[i] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        }
-    });
-    return table;
-}
-
-const QRgb* Table565() {
-    static QRgb* table = new QRgb[65536];
-    static std::once_flag built;
-    std::call_once(built, [] {
-        for (uint32_t v = 0; v < 65536; ++v) {
-            const COLORREF c = PixelBuffer::ColourForValue(16, v);
-            table[v] = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        }
-    });
-    return table;
-}
-
-}  // namespace
-
 void ConvertFrame(const PixelBuffer& frame, QImage& image) {
     const int width = frame.width(), height = frame.height();
     if (image.size() != QSize(width, height) || image.format() != QImage::Format_RGB32)
         image = QImage(width, height, QImage::Format_RGB32);
     if (width == 0 || height == 0) return;
-    switch (frame.bitsPerPixel()) {
-    case 8: {
-        const QRgb* palette = Palette8();
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* in = frame.row(y);
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = palette[in[x]];
-        }
-        break;
-    }
-    case 16: {
-        const QRgb* table = Table565();
-        for (int y = 0; y < height; ++y) {
-            const uint16_t* in = reinterpret_cast<const uint16_t*>(frame.row(y));
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = table[in[x]];
-        }
-        break;
-    }
-    default:
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(frame.row(y));
-            QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) out[x] = in[x] | 0xFF000000u;  // XRGB: the X byte is not alpha
-        }
-        break;
-    }
+    ConvertToXrgb(frame, reinterpret_cast<uint32_t*>(image.bits()), static_cast<int>(image.bytesPerLine()));
 }
 
 int VirtualKeyForQtKey(int key) {
@@ -155,31 +105,37 @@ public:
         setCursor(Qt::BlankCursor);
     }
 
-    // Takes the frame to show and gives back the one it replaces.
-    QImage SwapFrame(QImage frame) {
-        std::swap(frame, frame_);
-        return frame;
-    }
-    const QImage& Frame() const { return frame_; }
-    void ClearFrame() { frame_ = QImage(); }
+    // The frame the window shows, in the canvas's own format: kept for repaints. Swapped
+    // with the host's mailbox, so handing a frame over copies nothing.
+    PixelBuffer& Frame() { return frame_; }
+    void ClearFrame() { frame_ = PixelBuffer(); }
 
+    // Converts the frame straight into the backing store and puts it on the screen.
     void Paint() {
         if (!isExposed()) return;
         const QRect area(QPoint(0, 0), size());
         if (area.isEmpty()) return;
         if (backingStore_.size() != size()) backingStore_.resize(size());
         backingStore_.beginPaint(area);
-        {
-            QPainter painter(backingStore_.paintDevice());
+        QPaintDevice* device = backingStore_.paintDevice();
+        QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+        if (image && (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                      image->format() == QImage::Format_ARGB32_Premultiplied)) {
+            // The image is in device pixels, so one canvas pixel is one device pixel.
+            DrawFrame(*image);
+        } else {
+            // A backing store that is not a 32-bit RGB image in memory: through QPainter.
+            QImage converted;
+            ConvertFrame(frame_, converted);
+            QPainter painter(device);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            // Work in device pixels, so one canvas pixel is one device pixel.
             const qreal ratio = devicePixelRatio();
             painter.scale(1 / ratio, 1 / ratio);
-            const QSize device(qRound(width() * ratio), qRound(height() * ratio));
-            const QRect target = Fit(frame_.size(), device);
-            if (frame_.isNull() || target != QRect(QPoint(0, 0), device))
-                painter.fillRect(QRect(QPoint(0, 0), device), Qt::black);
-            if (!frame_.isNull()) painter.drawImage(target, frame_);
+            const QSize deviceSize(qRound(width() * ratio), qRound(height() * ratio));
+            const QRect target = Fit(converted.size(), deviceSize);
+            if (converted.isNull() || target != QRect(QPoint(0, 0), deviceSize))
+                painter.fillRect(QRect(QPoint(0, 0), deviceSize), Qt::black);
+            if (!converted.isNull()) painter.drawImage(target, converted);
         }
         backingStore_.endPaint();
         backingStore_.flush(area);
@@ -195,7 +151,7 @@ protected:
         // Auto-repeat presses count as presses, as the system's keyboard repeat does.
         if (const int key = VirtualKeyForQtKey(event->key())) {
             held_.insert(key);
-            KeyInput(key, true);
+            Events().KeyDown(key);
         }
     }
     void keyReleaseEvent(QKeyEvent* event) override {
@@ -203,7 +159,7 @@ protected:
         if (event->isAutoRepeat()) return;
         if (const int key = VirtualKeyForQtKey(event->key())) {
             held_.erase(key);
-            KeyInput(key, false);
+            Events().KeyUp(key);
         }
     }
     void focusOutEvent(QFocusEvent*) override { ReleaseHeldKeys(); }
@@ -222,11 +178,52 @@ public:
     void ReleaseHeldKeys() {
         const std::set<int> held = std::move(held_);
         held_.clear();
-        for (int key : held) KeyInput(key, false);
+        for (int key : held) Events().KeyUp(key);
     }
 
 protected:
 private:
+    // The frame scaled by nearest neighbour into Fit's rectangle (each target pixel takes the
+    // canvas pixel under its centre), black around it; a canvas larger than the device is
+    // cut to it.
+    void DrawFrame(QImage& image) {
+        const QRect area(QPoint(0, 0), image.size());
+        const QSize canvas(frame_.width(), frame_.height());
+        const QRect target = Fit(canvas, area.size());
+        const QRect visible = canvas.isEmpty() ? QRect() : target.intersected(area);
+        const size_t stride = static_cast<size_t>(image.bytesPerLine());
+        uint8_t* bits = image.bits();
+        auto line = [&](int y) { return reinterpret_cast<uint32_t*>(bits + stride * y); };
+        if (visible != area) {
+            for (int y = 0; y < area.height(); ++y) std::fill_n(line(y), area.width(), 0xFF000000u);
+        }
+        if (visible.isEmpty()) return;
+        if (canvas == target.size()) {
+            const int sx = visible.left() - target.left();
+            for (int y = visible.top(); y <= visible.bottom(); ++y)
+                ConvertRowToXrgb(frame_.format(), frame_.row(y - target.top()) + sx * frame_.bytesPerPixel(),
+                                 line(y) + visible.left(), visible.width());
+            return;
+        }
+        row_.resize(static_cast<size_t>(canvas.width()));
+        columns_.resize(static_cast<size_t>(visible.width()));
+        for (int x = 0; x < visible.width(); ++x) {
+            const int64_t inside = visible.left() + x - target.left();
+            columns_[x] = static_cast<int>((2 * inside + 1) * canvas.width() / (2 * target.width()));
+        }
+        int converted = -1;
+        for (int y = visible.top(); y <= visible.bottom(); ++y) {
+            const int64_t inside = y - target.top();
+            const int sy = static_cast<int>((2 * inside + 1) * canvas.height() / (2 * target.height()));
+            if (sy != converted) {
+                ConvertRowToXrgb(frame_.format(), frame_.row(sy), row_.data(), canvas.width());
+                converted = sy;
+            }
+            uint32_t* out = line(y) + visible.left();
+            for (int x = 0; x < visible.width(); ++x) out[x] = row_[columns_[x]];
+        }
+    }
+
     // The canvas at the largest whole-number scale that fits the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
         if (canvas.isEmpty()) return QRect(QPoint(0, 0), device);
@@ -235,7 +232,9 @@ private:
     }
 
     QBackingStore backingStore_;
-    QImage frame_;
+    PixelBuffer frame_;
+    std::vector<uint32_t> row_;   // one converted canvas row, when scaling
+    std::vector<int> columns_;    // the canvas column of each target column, when scaling
     std::set<int> held_;  // virtual keys pressed on this window and not yet released
 };
 
@@ -262,7 +261,7 @@ private:
 
 }  // namespace
 
-QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::move(modes)) {
+QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeSource> modes) : modes_(std::move(modes)) {
     context_ = new QObject();
     // A click on another of our windows during a session ends it, as the click would take
     // the activation away on the system. (The full-screen window covers them all, so only
@@ -295,8 +294,7 @@ QtDisplayHost::~QtDisplayHost() {
     modes_->Restore();
     // At process exit Qt may already be gone, and a test thread may still be inside a
     // call: the window is then left to the end of the process.
-    const bool onGuiThread = QCoreApplication::instance() && QThread::currentThread() == context_->thread();
-    if (onGuiThread && !ProcessExiting()) {
+    if (OnGuiThread() && !ProcessExiting()) {
         delete window_;
         delete context_;
     }
@@ -352,17 +350,17 @@ void QtDisplayHost::RestoreMode() {
         WaitForScreen(after.width, after.height);
 }
 
-void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated) {
+void QtDisplayHost::ShowExclusive(int, int) {
     bool fresh;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        onDeactivated_ = std::move(onDeactivated);
+        deactivationDue_ = true;
         fresh = !sessionActive_;
         // The session keeps the launcher's output, even when a mode change moves things.
         if (!sessionActive_) sessionOutput_ = TargetOutputLocked();
         sessionActive_ = true;
     }
-    OnGuiThread([this, fresh] {
+    PostToGuiThread([this, fresh] {
         EnsureWindow();
         ++hideRequest_;  // a session that follows at once keeps the window
         // The window that had the keyboard before gets it back when the session ends.
@@ -373,19 +371,19 @@ void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated)
         // another: the places are the ones from before the first.
         if (!window_->isVisible()) RememberPlaces();
         PlaceWindow();
-    });
+    }, context_);
 }
 
 void QtDisplayHost::HideExclusive() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sessionActive_ = false;
+        deactivationDue_ = false;
         sessionOutput_.clear();
-        onDeactivated_ = nullptr;
         hasPending_ = false;
-        pending_ = QImage();
+        pending_ = PixelBuffer();
     }
-    OnGuiThread([this] {
+    PostToGuiThread([this] {
         hadActivation_ = false;  // before hide(), whose loss of focus is ours
         if (!window_) return;
         window_->ReleaseHeldKeys();
@@ -404,7 +402,7 @@ void QtDisplayHost::HideExclusive() {
         QTimer::singleShot(150, context_, [this, request] {
             if (request == hideRequest_) FinishHiding();
         });
-    });
+    }, context_);
 }
 
 void QtDisplayHost::FinishHiding() {
@@ -446,33 +444,25 @@ void QtDisplayHost::PutBackPlaces() {
 }
 
 void QtDisplayHost::Present(const PixelBuffer& frame) {
-    QImage image;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::swap(image, spare_);
-    }
-    ConvertFrame(frame, image);
     bool post = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // A frame not yet shown is replaced: the newest frame is the one that counts.
-        spare_ = std::move(pending_);
-        pending_ = std::move(image);
+        // A frame not yet shown is replaced: the newest frame is the one that counts. The
+        // copy reuses the mailbox's storage, and the GUI thread converts it straight into
+        // the window's backing store.
+        pending_ = frame;
         hasPending_ = true;
         if (!flushQueued_) post = flushQueued_ = true;
     }
-    if (post) OnGuiThread([this] { FlushFrame(); });
+    if (post) PostToGuiThread([this] { FlushFrame(); }, context_);
 }
 
 QWindow* QtDisplayHost::Window() const { return window_; }
 
-QImage QtDisplayHost::ShownFrame() const { return window_ ? window_->Frame() : QImage(); }
-
-void QtDisplayHost::OnGuiThread(std::function<void()> task) {
-    if (QThread::currentThread() == context_->thread())
-        task();
-    else
-        QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+QImage QtDisplayHost::ShownFrame() const {
+    QImage image;
+    if (window_) ConvertFrame(window_->Frame(), image);
+    return image;
 }
 
 void QtDisplayHost::EnsureWindow() {
@@ -497,20 +487,16 @@ void QtDisplayHost::PlaceWindow() {
 }
 
 void QtDisplayHost::FlushFrame() {
-    QImage image;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         flushQueued_ = false;
-        if (!hasPending_) return;
+        if (!hasPending_ || !window_) return;
         hasPending_ = false;
-        std::swap(image, pending_);
+        // The window's previous frame becomes the mailbox for the next one.
+        std::swap(pending_, window_->Frame());
     }
-    if (!window_) return;
-    QImage old = window_->SwapFrame(std::move(image));
     window_->Paint();
     framesShown_.fetch_add(1);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.isNull()) spare_ = std::move(old);
 }
 
 void QtDisplayHost::ActiveChanged(bool active) {
@@ -525,15 +511,13 @@ void QtDisplayHost::ActiveChanged(bool active) {
 }
 
 void QtDisplayHost::Deactivated() {
-    std::function<void()> callback;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!sessionActive_) return;
-        callback = std::move(onDeactivated_);
-        onDeactivated_ = nullptr;
+        if (!sessionActive_ || !deactivationDue_) return;
+        deactivationDue_ = false;
     }
     hadActivation_ = false;
-    if (callback) callback();
+    Events().ExclusiveDeactivated();
 }
 
 void QtDisplayHost::TrackLauncher(QWindow* window) {
@@ -612,7 +596,7 @@ void QtDisplayHost::ScreenGeometryChanged() {
 void QtDisplayHost::WaitForScreen(int width, int height) {
     const QSize wanted(width, height);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    if (QThread::currentThread() == context_->thread()) {
+    if (OnGuiThread()) {
         // On the GUI thread the change arrives through the event loop we are holding.
         while (std::chrono::steady_clock::now() < deadline) {
             {
@@ -629,7 +613,7 @@ void QtDisplayHost::WaitForScreen(int width, int height) {
 
 std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
-    std::unique_ptr<ModeBackend> modes;
+    std::unique_ptr<ModeSource> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
     if (!modes && forced != "virtual" && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // The compositor's own output configuration: wlroots', KDE Plasma's or Mutter's,

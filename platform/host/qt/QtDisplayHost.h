@@ -1,6 +1,7 @@
 // The real display host: the exclusive full-screen window on the Qt GUI thread, frames
 // handed over from the presenting thread without waiting, keys and activation of that
-// window, and display modes from a ModeBackend (XRandR or emulation).
+// window reported through HostEvents, and display modes from a ModeSource (XRandR or
+// emulation).
 #pragma once
 
 #include <QImage>
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "DisplayHost.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "OutputChoice.h"
 
 class QObject;
@@ -31,14 +32,14 @@ class ExclusiveWindow;
 class QtDisplayHost final : public DisplayHost {
 public:
     // Must be constructed on the GUI thread, with a Qt GUI application running.
-    explicit QtDisplayHost(std::unique_ptr<ModeBackend> modes);
+    explicit QtDisplayHost(std::unique_ptr<ModeSource> modes);
     ~QtDisplayHost() override;
 
     std::vector<HostMode> Modes() override;
     HostMode CurrentMode() override;
     bool SetMode(int width, int height) override;
     void RestoreMode() override;
-    void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
+    void ShowExclusive(int width, int height) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
     bool ModesEmulated() override { return modes_->Emulated(); }
@@ -46,11 +47,10 @@ public:
     // For tests and diagnostics (GUI thread).
     QWindow* Window() const;
     int FramesShown() const { return framesShown_.load(); }
-    QImage ShownFrame() const;  // the converted frame the window shows now
+    QImage ShownFrame() const;  // the frame the window shows now, converted
     bool Emulated() const { return modes_->Emulated(); }
 
 private:
-    void OnGuiThread(std::function<void()> task);
     void EnsureWindow();
     void PlaceWindow();
     void FlushFrame();
@@ -67,7 +67,7 @@ private:
     void RememberPlaces();  // where our other windows are when a session starts
     void PutBackPlaces();   // and back there when it ends
 
-    std::unique_ptr<ModeBackend> modes_;
+    std::unique_ptr<ModeSource> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only
@@ -82,16 +82,15 @@ private:
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
     QSize screenDeviceSize_;
-    QImage pending_;  // the latest frame not yet shown
-    QImage spare_;    // a frame buffer to convert the next frame into
+    PixelBuffer pending_;  // the latest frame not yet shown, in its own format
     bool hasPending_ = false;
     bool flushQueued_ = false;
     bool sessionActive_ = false;
     HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
+    bool deactivationDue_ = false;  // shown and not yet reported lost
     std::vector<OutputArea> outputs_;           // the screens as Qt has them
     std::optional<PixelRect> launcherArea_;     // where launcher_ is
     std::string sessionOutput_;                 // the output of the session, while one runs
-    std::function<void()> onDeactivated_;
     std::atomic<int> framesShown_{0};
 };
 

@@ -299,7 +299,7 @@ bool RestoreOn(Connection& connection, const SavedOutputMode& saved) {
     return false;
 }
 
-class KdeOutputModes final : public ModeBackend {
+class KdeOutputModes final : public ModeSource {
 public:
     KdeOutputModes(ConnectionPtr connection, size_t output)
         : connection_(std::move(connection)), output_(output) {
@@ -389,7 +389,7 @@ bool RestoreKdeOutputMode(const SavedOutputMode& saved) {
     return connection && RestoreOn(*connection, saved);
 }
 
-std::unique_ptr<ModeBackend> CreateKdeOutputModes(const ScreenHint& launcher) {
+std::unique_ptr<ModeSource> CreateKdeOutputModes(const ScreenHint& launcher) {
     ConnectionPtr connection = Connect();
     if (!connection) return nullptr;
     const int output = kde::LauncherOutput(connection->outputs, launcher);
@@ -406,7 +406,7 @@ bool ReadOutputs(std::vector<Output>&) { return false; }
 
 bool RestoreKdeOutputMode(const SavedOutputMode&) { return false; }
 
-std::unique_ptr<ModeBackend> CreateKdeOutputModes(const ScreenHint&) { return nullptr; }
+std::unique_ptr<ModeSource> CreateKdeOutputModes(const ScreenHint&) { return nullptr; }
 
 #endif
 

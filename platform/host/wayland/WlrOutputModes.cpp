@@ -495,7 +495,7 @@ class WlrOutputModes;
 // The source in use, for the exit handler; cleared when the source goes.
 std::atomic<WlrOutputModes*> active{nullptr};
 
-class WlrOutputModes final : public ModeBackend {
+class WlrOutputModes final : public ModeSource {
 public:
     explicit WlrOutputModes(std::unique_ptr<WlrClient> client) : client_(std::move(client)) {}
 
@@ -639,7 +639,7 @@ void RestoreAtExit() {
 
 }  // namespace
 
-std::unique_ptr<ModeBackend> CreateWlrOutputModes(const std::string& outputName) {
+std::unique_ptr<ModeSource> CreateWlrOutputModes(const std::string& outputName) {
     if (!std::getenv("WAYLAND_DISPLAY")) return nullptr;
     auto client = std::make_unique<WlrClient>();
     if (!client->Connect()) return nullptr;

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 namespace platform {
 
 // The modes of the output named outputName (the first enabled one when empty or unknown),
 // or null when $WAYLAND_DISPLAY offers no such interface. Opens a connection of its own,
 // so it works without Qt and on any thread.
-std::unique_ptr<ModeBackend> CreateWlrOutputModes(const std::string& outputName);
+std::unique_ptr<ModeSource> CreateWlrOutputModes(const std::string& outputName);
 
 // For the guardian: gives back the mode recorded in data (what the source sent it).
 void RestoreWlrOutputFromRecord(const void* data, size_t size);

@@ -20,7 +20,7 @@
 
 #include "CompositorModes.h"
 #include "support/HelperProcess.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "MutterDBusTypes.h"
 #include "MutterLayout.h"
 

@@ -18,7 +18,8 @@
 #include <functional>
 #include <thread>
 
-#include "ModeBackend.h"
+#include "IntegerScale.h"
+#include "ModeSource.h"
 #include "QtDisplayHost.h"
 #include "windows.h"
 
@@ -109,6 +110,21 @@ TEST(HostEmulatedModes, ListsTheUsualSizesThatFitAndTheScreensOwn) {
     EXPECT_EQ(777, modes->Current().height);
 }
 
+TEST(HostEmulatedModes, AGivenListIsReportedAsGivenAndTheScreenNeedNotBeInIt) {
+    auto modes = platform::CreateEmulatedModes({{800, 600, 60}, {640, 480, 75}, {800, 600, 72}}, {1280, 720, 60});
+    const std::vector<platform::HostMode> listed = modes->Modes();
+    ASSERT_EQ(3u, listed.size());
+    EXPECT_EQ(800, listed[0].width);
+    EXPECT_EQ(640, listed[1].width);
+    EXPECT_EQ(72, listed[2].refreshHz);
+    EXPECT_EQ(1280, modes->Current().width);
+    EXPECT_FALSE(modes->Set(1280, 720)) << "the screen's own size is not offered unless listed";
+    ASSERT_TRUE(modes->Set(640, 480));
+    EXPECT_EQ(75, modes->Current().refreshHz);
+    modes->Restore();
+    EXPECT_EQ(720, modes->Current().height);
+}
+
 TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizesThatFit) {
     setenv("QUORVALE_MODES", "800x600,bad,1024x768,1280x720", 1);
     auto modes = platform::CreateEmulatedModes(1024, 768);
@@ -121,7 +137,7 @@ TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizesThatFit) {
 
 // A server that lists modes but refuses every real change; one listed size is wider than
 // the screen.
-class RefusingModes final : public platform::ModeBackend {
+class RefusingModes final : public platform::ModeSource {
 public:
     std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}, tooWide}; }
     platform::HostMode Current() override { return {1024, 768, 60}; }
@@ -147,9 +163,22 @@ TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
     EXPECT_GE(modes->restores, 1);
 }
 
+// Takes the host's reports in the platform's place: losses go to the test, keys on to the
+// platform, so the key state still follows them.
+class RecordingEvents final : public platform::HostEvents {
+public:
+    void KeyDown(int virtualKey) override { platform::PlatformHostEvents().KeyDown(virtualKey); }
+    void KeyUp(int virtualKey) override { platform::PlatformHostEvents().KeyUp(virtualKey); }
+    void ExclusiveDeactivated() override {
+        if (onDeactivated) onDeactivated();
+    }
+    std::function<void()> onDeactivated;
+};
+
 class QtDisplayHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        previousEvents = platform::SetHostEvents(&events);
         screen = QGuiApplication::primaryScreen();
         ASSERT_NE(nullptr, screen);
         const QSize size = screen->geometry().size();
@@ -159,12 +188,17 @@ protected:
         host->HideExclusive();
         host.reset();
         QCoreApplication::processEvents();
+        platform::SetHostEvents(previousEvents);
     }
 
     void ShowAndWaitForActivation(std::function<void()> onDeactivated) {
-        host->ShowExclusive(640, 480, std::move(onDeactivated));
+        events.onDeactivated = std::move(onDeactivated);
+        host->ShowExclusive(640, 480);
         ASSERT_TRUE(ProcessUntil([&] { return host->Window() && host->Window()->isActive(); }));
     }
+
+    RecordingEvents events;
+    platform::HostEvents* previousEvents = nullptr;
 
     QScreen* screen = nullptr;
     std::unique_ptr<platform::QtDisplayHost> host;
@@ -218,7 +252,7 @@ TEST_F(QtDisplayHostTest, ASessionThatFollowsAtOnceKeepsTheWindowShown) {
     bool hidden = false;
     QObject::connect(window, &QWindow::visibleChanged, [&](bool visible) { hidden = hidden || !visible; });
     host->HideExclusive();
-    host->ShowExclusive(640, 480, [] {});
+    host->ShowExclusive(640, 480);
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -279,6 +313,54 @@ TEST_F(QtDisplayHostTest, FramesFromAnotherThreadReachTheWindowNewestFirst) {
     ASSERT_EQ(QSize(64, 48), shown.size());
     EXPECT_EQ(Expected(16, 200), shown.pixel(0, 0)) << "the latest frame is the one shown";
     EXPECT_LT(host->FramesShown(), 200) << "frames nobody saw are dropped, not queued";
+}
+
+// What reaches the screen: the frame converted into the window, one canvas pixel per
+// device pixel when the sizes match, else at a whole-number scale with black bars, or cut
+// evenly when the canvas is larger than the screen.
+TEST_F(QtDisplayHostTest, TheWindowShowsTheFrameAtItsPlaceOnTheScreen) {
+    ShowAndWaitForActivation([] {});
+    const QSize device = screen->geometry().size() * screen->devicePixelRatio();
+    struct Case {
+        const char* name;
+        QSize canvas;
+    } cases[] = {{"the screen's own size", device},
+                 {"a wide canvas, bars above and below", QSize(8, 2)},
+                 {"a small canvas, scaled by a whole number", QSize(64, 48)},
+                 {"larger than the screen, cut", device + QSize(40, 20)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every canvas pixel its own 565 colour.
+        PixelBuffer frame(c.canvas.width(), c.canvas.height(), 16);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, static_cast<uint32_t>((x * 7 + y * 13) % 0xFFFF + 1));
+        const int before = host->FramesShown();
+        host->Present(frame);
+        ASSERT_TRUE(ProcessUntil([&] { return host->FramesShown() > before; }));
+        const QImage shot = screen->grabWindow(host->Window()->winId()).toImage();
+        ASSERT_EQ(device, shot.size());
+        const platform::PixelRect placed =
+            platform::IntegerScaledRect(c.canvas.width(), c.canvas.height(), device.width(), device.height());
+        const QSize scaled(placed.width, placed.height);
+        const QPoint origin(placed.x, placed.y);
+        int wrong = 0;
+        for (int y = 0; y < device.height() && wrong < 5; y += 7) {
+            for (int x = 0; x < device.width() && wrong < 5; x += 5) {
+                QRgb expected = qRgb(0, 0, 0);
+                const QPoint inside = QPoint(x, y) - origin;
+                if (inside.x() >= 0 && inside.y() >= 0 && inside.x() < scaled.width() && inside.y() < scaled.height()) {
+                    const int cx = static_cast<int>((inside.x() + 0.5) * c.canvas.width() / scaled.width());
+                    const int cy = static_cast<int>((inside.y() + 0.5) * c.canvas.height() / scaled.height());
+                    expected = Expected(16, frame.pixel(cx, cy));
+                }
+                if (shot.pixel(x, y) != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << "device pixel " << x << "," << y << " is " << std::hex << shot.pixel(x, y)
+                                  << ", not " << expected;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(QtDisplayHostTest, FramesAreShownWhileTheGuiThreadRunsANestedModalLoop) {

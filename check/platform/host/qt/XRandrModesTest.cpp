@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 #include <X11/Xlib.h>  // after the others: Xlib defines short macro names
 

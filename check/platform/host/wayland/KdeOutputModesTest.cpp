@@ -19,7 +19,7 @@
 
 #include "CompositorModes.h"
 #include "support/HelperProcess.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 #include "kde-output-device-v2-server-protocol.h"
 #include "kde-output-management-v2-server-protocol.h"
 

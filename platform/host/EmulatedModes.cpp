@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "IntegerScale.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 namespace platform {
 namespace {
@@ -33,16 +33,10 @@ std::vector<HostMode> UsualSizes() {
             {1280, 1024, 60}, {1366, 768, 60}, {1600, 900, 60}, {1920, 1080, 60}};
 }
 
-class EmulatedModes final : public ModeBackend {
+class EmulatedModes final : public ModeSource {
 public:
-    EmulatedModes(int screenWidth, int screenHeight)
-        : modes_(SizesThatFit(UsualSizes(), screenWidth, screenHeight)) {
-        screen_ = {screenWidth, screenHeight, 60};
-        bool listed = false;
-        for (const HostMode& m : modes_) listed = listed || (m.width == screenWidth && m.height == screenHeight);
-        if (!listed && screenWidth > 0 && screenHeight > 0) modes_.push_back(screen_);
-        current_ = screen_;
-    }
+    EmulatedModes(std::vector<HostMode> modes, HostMode screen)
+        : modes_(std::move(modes)), screen_(screen), current_(screen) {}
 
     std::vector<HostMode> Modes() override {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -77,8 +71,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ModeBackend> CreateEmulatedModes(int screenWidth, int screenHeight) {
-    return std::make_unique<EmulatedModes>(screenWidth, screenHeight);
+std::unique_ptr<ModeSource> CreateEmulatedModes(int screenWidth, int screenHeight) {
+    std::vector<HostMode> modes = SizesThatFit(UsualSizes(), screenWidth, screenHeight);
+    const HostMode screen{screenWidth, screenHeight, 60};
+    bool listed = false;
+    for (const HostMode& m : modes) listed = listed || (m.width == screenWidth && m.height == screenHeight);
+    if (!listed && screenWidth > 0 && screenHeight > 0) modes.push_back(screen);
+    return CreateEmulatedModes(std::move(modes), screen);
+}
+
+std::unique_ptr<ModeSource> CreateEmulatedModes(std::vector<HostMode> modes, HostMode screen) {
+    return std::make_unique<EmulatedModes>(std::move(modes), screen);
 }
 
 }  // namespace platform

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "DisplayGuardian.h"
-#include "ModeBackend.h"
+#include "ModeSource.h"
 
 namespace platform {
 
@@ -270,7 +270,7 @@ XRandrState* OpenState() {
     return s;
 }
 
-class XRandrModes final : public ModeBackend {
+class XRandrModes final : public ModeSource {
 public:
     std::vector<HostMode> Modes() override {
         std::lock_guard<std::timed_mutex> lock(state->mutex);
@@ -352,7 +352,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ModeBackend> CreateXRandrModes() {
+std::unique_ptr<ModeSource> CreateXRandrModes() {
     static std::once_flag opened;
     std::call_once(opened, [] {
         state = OpenState();

@@ -1,5 +1,6 @@
-// How the real host lists and changes display modes: through XRandR on an X server that
-// can change them, or by emulation (the canvas scaled onto the unchanged screen).
+// A mode source: how a host lists and changes the screen's display modes. Implemented by
+// XRandR (XRandrModes.cpp, an X server that can change modes) and by emulation
+// (EmulatedModes.cpp, the canvas scaled onto the unchanged screen); a host holds one.
 // Kept free of Qt and Xlib types, so each side includes only its own headers.
 #pragma once
 
@@ -11,9 +12,9 @@
 
 namespace platform {
 
-class ModeBackend {
+class ModeSource {
 public:
-    virtual ~ModeBackend() = default;
+    virtual ~ModeSource() = default;
     virtual std::vector<HostMode> Modes() = 0;
     virtual HostMode Current() = 0;
     // Changes the screen to width x height; false when refused (nothing changed then).
@@ -31,7 +32,7 @@ public:
 // null when the server has no RandR 1.3, no usable output, or only one mode. The original
 // mode is also given back at process exit, and by a guardian process if this process dies
 // without doing so.
-std::unique_ptr<ModeBackend> CreateXRandrModes();
+std::unique_ptr<ModeSource> CreateXRandrModes();
 // Starts the guardian process (once), when XRandR modes are in use. Only the platform's
 // main calls this: the guardian runs as a second copy of this executable.
 void StartDisplayGuardian();
@@ -39,7 +40,10 @@ void StartDisplayGuardian();
 // Emulated modes: the usual sizes that fit on the screen plus the screen's own, any of
 // which "changes" at once. QUORVALE_MODES="640x480,800x600" replaces the usual sizes (for
 // tests); sizes larger than the screen are left out of those too.
-std::unique_ptr<ModeBackend> CreateEmulatedModes(int screenWidth, int screenHeight);
+std::unique_ptr<ModeSource> CreateEmulatedModes(int screenWidth, int screenHeight);
+// Emulated modes from exactly this list, reported in its order; the screen starts at (and is
+// given back to) `screen`, listed or not.
+std::unique_ptr<ModeSource> CreateEmulatedModes(std::vector<HostMode> modes, HostMode screen);
 
 // The guardian process: started by CreateXRandrModes with this name as argv[0].
 extern const char DisplayGuardianName[];
