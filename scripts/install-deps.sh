@@ -17,8 +17,10 @@ PACKAGES=(
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
-  # the Windows build (mingw-w64 cross compilers, windres) and running it under Wine
+  # the Windows build (mingw-w64 cross compilers, windres) and running both builds under
+  # Wine; the 32-bit one needs Debian's i386 architecture (added below when missing)
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
+  wine32:i386
   # sanitizer builds and fuzzing (clang's libFuzzer)
   clang libclang-rt-14-dev
 )
@@ -53,6 +55,15 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture (wine32:i386) need it added before apt-get update.
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:* ]]; then
+    arch=${package##*:}
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      "${as_root[@]}" dpkg --add-architecture "$arch"
+    fi
+  fi
+done
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "${missing[@]}"
