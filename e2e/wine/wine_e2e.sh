@@ -174,6 +174,94 @@ for exe in "${EXES[@]}"; do
   unset LOCPATH LANG
 done
 
+# ------------------------------------------------------------------ settings
+# The 64-bit program keeps its profile per user: run it as a standard user (nobody, when
+# this script runs as root) whose Windows directory is read-only, in a prefix of its own.
+# First start: a profile left in the Windows directory (RUN and blue on yellow) is taken
+# over. Second start: the Windows directory's copy now says RUN=0 and has no colours, yet
+# the launcher comes straight up in blue and yellow. "Restore" there writes red and
+# green, which the third start shows.
+check_settings() {
+  local exe=$1 home windir
+  if (( EUID == 0 )); then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --); fi
+  home="$OUT/settings"
+  mkdir -p "$home"
+  chmod 755 "$home"
+  (( EUID == 0 )) && chown 65534:65534 "$home"
+  if ! "${as_user[@]}" test -w "$home" || ! "${as_user[@]}" test -r "$exe"; then
+    fail "settings: the standard user reaches $home and the program"
+    return
+  fi
+  start_xvfb || { fail "settings: an X server"; return; }
+  export HOME="$home" WINEPREFIX="$home/prefix" LOCPATH="$OUT/locale" LANG=ja_JP.UTF-8
+  make_prefix
+  windir="$WINEPREFIX/drive_c/windows"
+  printf '[WIZARD]\r\nRUN=1\r\n[COLOR]\r\nCIRCLE=16711680\r\nBACK=65535\r\n' >"$windir/Quorvale"
+  chmod a-w "$windir"
+  if "${as_user[@]}" touch "$windir/writable" 2>/dev/null; then
+    fail "settings: the Windows directory is read-only for the user"
+  fi
+  local start colours
+  for start in 1 2 3; do
+    if (( start == 2 )); then
+      chmod u+w "$windir"
+      printf '[WIZARD]\r\nRUN=0\r\n' >"$windir/Quorvale"
+      chmod a-w "$windir"
+    fi
+    "${as_user[@]}" wine explorer /desktop=Quorvale,640x480 "$exe" >"$OUT/wine-settings-$start.log" 2>&1 &
+    if ! wait_for_launcher; then fail "settings: start $start shows the launcher"; "${as_user[@]}" wineserver -k; continue; fi
+    sleep 1
+    shot "settings-$start"
+    colours="blue $(count_colour "settings-$start" '#0000FF'), yellow $(count_colour "settings-$start" '#FFFF00'), red $(count_colour "settings-$start" '#FF0000'), green $(count_colour "settings-$start" '#00FF00')"
+    case $start in
+      1|2)
+        if [[ "$colours" =~ ^blue\ [1-9].*yellow\ [1-9].*red\ 0,\ green\ 0$ ]]; then
+          pass "settings: start $start shows the launcher in the kept colours ($colours)"
+        else
+          fail "settings: start $start shows the launcher in the kept colours ($colours)"
+        fi
+        ;;
+      3)
+        if [[ "$colours" =~ ^blue\ 0,\ yellow\ 0,\ red\ [1-9].*green\ [1-9] ]]; then
+          pass "settings: the restored colours are kept across starts ($colours)"
+        else
+          fail "settings: the restored colours are kept across starts ($colours)"
+        fi
+        ;;
+    esac
+    if (( start == 2 )); then
+      # "Restore" is the tenth tab stop after button 1000.
+      xdotool mousemove 320 240
+      keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab space
+      sleep 0.5
+    fi
+    "${as_user[@]}" wineserver -k 2>/dev/null
+    sleep 0.5
+  done
+  if [[ -n "$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Quorvale/Quorvale' 2>/dev/null)" ]]; then
+    pass "settings: the profile is kept in the user's application-data folder"
+  else
+    fail "settings: the profile is kept in the user's application-data folder"
+  fi
+  chmod u+w "$windir"
+  unset LOCPATH LANG
+}
+
+# The 32-bit program asks for no execution level, so Windows virtualizes its profile
+# writes; the 64-bit one runs as the invoker. (Wine has no file virtualization to try.)
+for exe in "${EXES[@]}"; do
+  label=$(basename "$(dirname "$exe")"); label=${label#build-}
+  levels=$(strings -n 8 "$exe" | grep -c '<requestedExecutionLevel')
+  case $(x86_64-w64-mingw32-objdump -f "$exe" | sed -n 's/.*file format //p') in
+    pei-i386) [[ "$levels" == 0 ]] && pass "$label: the manifest asks for no execution level" ||
+      fail "$label: the manifest asks for no execution level" ;;
+    pei-x86-64)
+      [[ "$levels" == 1 ]] && pass "$label: the manifest asks to run as the invoker" ||
+        fail "$label: the manifest asks to run as the invoker"
+      check_settings "$exe" ;;
+  esac
+done
+
 # ------------------------------------------------------------------ Linux build
 start_xvfb || { echo "FAIL: no X server"; exit 1; }
 export XDG_CONFIG_HOME="$OUT/config"
