@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "ColourChooser.h"
-#include "dialog_Fixture.h"
+#include "support/DialogFixture.h"
 
 namespace {
 

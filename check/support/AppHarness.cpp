@@ -1,4 +1,4 @@
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "DisplayHost.h"
 #include "ScalingTest.h"
 #include "TestParameters.h"
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "support/TestSupport.h"
 
 namespace {

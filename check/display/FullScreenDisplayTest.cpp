@@ -14,7 +14,7 @@
 #include "FullScreenDisplay.h"
 #include "support/TestSupport.h"
 #include "WindowObjects.h"
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 
 namespace {
 

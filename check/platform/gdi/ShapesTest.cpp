@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gdi_Canvas.h"
+#include "support/GdiCanvas.h"
 
 using gdicheck::Canvas;
 using gdicheck::Selected;

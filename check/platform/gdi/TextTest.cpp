@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ShiftJis.h"
-#include "gdi_Canvas.h"
+#include "support/GdiCanvas.h"
 
 using gdicheck::Canvas;
 using gdicheck::Selected;

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "gdi_Canvas.h"
+#include "support/GdiCanvas.h"
 
 using gdicheck::Canvas;
 using gdicheck::Selected;

@@ -13,7 +13,7 @@
 #include "Launcher.h"
 #include "PixelBuffer.h"
 #include "TestParameters.h"
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 #include "support/Golden.h"
 
 namespace {

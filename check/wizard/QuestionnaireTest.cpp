@@ -9,7 +9,7 @@
 #include "Launcher.h"
 #include "Questionnaire.h"
 #include "Report.h"
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "Questionnaire.h"
 #include "Report.h"
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "TestParameters.h"
 #include "TestRunner.h"
 #include "WindowObjects.h"
-#include "display_TestDisplay.h"
-#include "motion_MotionState.h"
+#include "support/TestDisplay.h"
+#include "support/MotionState.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Platform.h"
 #include "Questionnaire.h"
 #include "TestParameters.h"
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "DisplayHost.h"
 #include "RandomNumbers.h"
 #include "TestParameters.h"
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "DialogTemplates.h"
-#include "dialog_Fixture.h"
+#include "support/DialogFixture.h"
 
 namespace {
 

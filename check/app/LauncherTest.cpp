@@ -11,7 +11,7 @@
 #include "TestParameters.h"
 #include "WindowObjects.h"
 #include "support/TestSupport.h"
-#include "app_Harness.h"
+#include "support/AppHarness.h"
 
 namespace {
 

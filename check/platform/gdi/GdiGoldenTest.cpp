@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/Golden.h"
-#include "gdi_Canvas.h"
+#include "support/GdiCanvas.h"
 
 using gdicheck::Canvas;
 

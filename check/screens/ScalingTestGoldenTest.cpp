@@ -10,7 +10,7 @@
 #include "DisplayHost.h"
 #include "ScalingTest.h"
 #include "TestParameters.h"
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 

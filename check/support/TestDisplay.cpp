@@ -1,4 +1,4 @@
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 
 #include <cstring>
 

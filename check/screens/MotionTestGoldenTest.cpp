@@ -13,8 +13,8 @@
 #include "PrecisionTimer.h"
 #include "TestParameters.h"
 #include "TestRunner.h"
-#include "display_TestDisplay.h"
-#include "motion_MotionState.h"
+#include "support/TestDisplay.h"
+#include "support/MotionState.h"
 #include "support/Golden.h"
 #include "support/TestSupport.h"
 

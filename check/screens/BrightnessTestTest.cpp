@@ -13,7 +13,7 @@
 #include "DisplayHost.h"
 #include "RandomNumbers.h"
 #include "TestParameters.h"
-#include "display_TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "support/TestSupport.h"
 
 namespace {

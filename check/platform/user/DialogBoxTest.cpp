@@ -11,7 +11,7 @@
 #include <QWindow>
 #include <QGuiApplication>
 
-#include "dialog_Fixture.h"
+#include "support/DialogFixture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "TestParameters.h"
 #include "TestRunner.h"
 #include "support/TestSupport.h"
-#include "display_TestDisplay.h"
-#include "motion_MotionState.h"
+#include "support/TestDisplay.h"
+#include "support/MotionState.h"
 
 namespace {
 
