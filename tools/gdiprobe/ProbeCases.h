@@ -1,5 +1,5 @@
 // The figures the GDI pixel check draws: the same calls on Windows (tools/gdiprobe, which
-// records what the system draws) and on our platform layer (check/gdi_windows_pixels_test).
+// records what the system draws) and on our platform layer (check/platform/gdi/WindowsPixelsTest.cpp).
 // Plain Win32 calls only, so both builds compile this file unchanged.
 #pragma once
 

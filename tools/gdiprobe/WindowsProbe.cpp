@@ -1,6 +1,6 @@
 // Records what the system's GDI draws for each probe case, into a text file of runs:
 //   case NAME / WIDTH HEIGHT / one line of runs per row / end
-// Built with mingw-w64 and run on Windows or Wine by tools/gdiprobe/record.sh.
+// Built with mingw-w64 and run under Wine (or on Windows) by tools/gdiprobe/record.sh.
 #include <windows.h>
 
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../tools/gdiprobe/ProbeCases.h"
-#include "gdi_Canvas.h"
+#include "gdiprobe/ProbeCases.h"
+#include "support/GdiCanvas.h"
 
 using gdicheck::Canvas;
 using namespace gdiprobe;
