@@ -2,26 +2,30 @@
 // by our own exact scan conversion into the device context's PixelBuffer.
 // Left out: Arc/Chord, clockwise arc direction, raster operations other than SRCCOPY,
 // BLACKNESS and WHITENESS, clipping regions (everything is clipped to the buffer only).
+// Not yet Windows' exact pixels (the program draws neither): figures outlined with a pen
+// wider than one pixel, and pies that sweep less than the whole turn.
 //
-// Pixel rules (GDI's, as documented and as the program relies on):
+// Pixel rules (Windows' own, as recorded by tools/gdiprobe; check/golden/windows_gdi_pixels.txt
+// holds the record our figures are compared with):
 // - A box (left, top, right, bottom) is normalised first (left/right and top/bottom swapped
 //   when inverted). Its right column and bottom row are excluded: the figure covers pixels
 //   left .. right-1 and top .. bottom-1.
 // - With a pen of width 1 the outline lies on the inner edge of that box and the brush
 //   fills what is inside the outline. A pen of width n draws a band n pixels wide centred
 //   on that outline ((n-1)/2 pixels of it outside the box).
-// - With a PS_NULL pen "the dimensions of the figure are 1 pixel less in height and 1 pixel
-//   less in width": the brush fills the figure of the box (left, top, right-1, bottom-1),
-//   so a null-pen Rectangle(l, t, r, b) fills l .. r-2 by t .. b-2.
-// - Ellipses are the pixels whose centres lie inside the ellipse inscribed in the box,
-//   decided in exact integer arithmetic: symmetric, and touching all four sides of the box.
-// - Lines: one pixel wide by Bresenham, the end point left out. A wider pen stamps an
-//   n-pixel run across the line's minor axis at every pixel of the one-pixel line (offsets
-//   -(n-1)/2 .. n/2): a 3-pixel vertical line covers x-1 .. x+1, a horizontal one y-1 .. y+1.
-//   Diagonal wide lines follow the same rule, which keeps them n pixels thick along the
-//   minor axis.
+// - With a PS_NULL pen a rectangle is "1 pixel less in height and 1 pixel less in width":
+//   a null-pen Rectangle(l, t, r, b) fills l .. r-2 by t .. b-2. An ellipse or rounded
+//   rectangle fills its whole figure instead, outline pixels included, unless its box is
+//   less than 3 pixels wide or high (then it too is a rectangle one pixel smaller).
+// - An ellipse's outline is walked pixel by pixel with an incremental error term, from the
+//   middle rows outwards; each row's figure runs from the left outline pixel to the right one.
+// - A pie's brush fills a polygon (the centre and the outline pixels in its sweep) by the
+//   polygon rule; see Pie.
+// - Lines: one pixel wide by Bresenham, the end point left out, a tie broken towards the
+//   smaller coordinate. A wider pen draws a band between two round caps, both end points
+//   included; see WideLine.
 // All arithmetic on coordinates is 64-bit, and only rows and columns inside the buffer are
-// visited, so huge or far-away figures cost no more than the buffer's size.
+// visited; figures are walked along their outline, which is bounded by their size.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
