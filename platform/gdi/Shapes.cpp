@@ -324,7 +324,8 @@ void PaintFigure(DeviceContext& dc, Box box, const Shape& shape, const Sector& s
         box.bottom -= 1;
     }
     const FigureRows outer = shape.rows(box, grow);
-    const FigureRows inner = shape.rows(box, -inset);
+    // Only a wide pen needs the inner figure; walk it only then.
+    const FigureRows inner = shape.rows(wide ? box : Box{0, 0, 0, 0}, wide ? -inset : 0);
     const uint32_t penValue = outline ? buffer.valueFor(pen->colour) : 0;
     const uint32_t brushValue = fill ? buffer.valueFor(brush->colour) : 0;
     const int64_t centreX2 = sector.centreX2, centreY2 = sector.centreY2;
