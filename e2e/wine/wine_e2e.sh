@@ -31,8 +31,10 @@ pids=()
 pass() { echo "PASS: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 as_user=()  # how the settings check runs unprivileged (see check_settings)
+settings_temp=""  # its folder under /tmp, when it needs one
 cleanup() {
   [[ -n "${WINEPREFIX:-}" ]] && "${as_user[@]}" wineserver -k 2>/dev/null
+  [[ -n "$settings_temp" ]] && rm -rf "$settings_temp"
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
 }
@@ -188,15 +190,29 @@ check_settings() {
   mkdir -p "$home"
   chmod 755 "$home"
   (( EUID == 0 )) && chown 65534:65534 "$home"
+  local locale="$OUT/locale"
+  if ! "${as_user[@]}" test -w "$home" || ! "${as_user[@]}" test -r "$exe" || ! "${as_user[@]}" test -r "$locale"; then
+    # The checkout is out of the user's reach (under /root, say): work in a folder of
+    # its own under /tmp, with copies of the program and the locale.
+    home=$(mktemp -d /tmp/quorvale-settings.XXXXXX)
+    settings_temp=$home
+    cp "$exe" "$home/Quorvale.exe"
+    exe="$home/Quorvale.exe"
+    cp -r "$OUT/locale" "$home/locale"
+    locale="$home/locale"
+    chmod -R a+rX "$home"
+    (( EUID == 0 )) && chown 65534:65534 "$home"
+  fi
   if ! "${as_user[@]}" test -w "$home" || ! "${as_user[@]}" test -r "$exe"; then
     fail "settings: the standard user reaches $home and the program"
     return
   fi
   start_xvfb || { fail "settings: an X server"; return; }
-  export HOME="$home" WINEPREFIX="$home/prefix" LOCPATH="$OUT/locale" LANG=ja_JP.UTF-8
+  export HOME="$home" WINEPREFIX="$home/prefix" LOCPATH="$locale" LANG=ja_JP.UTF-8
   make_prefix
   windir="$WINEPREFIX/drive_c/windows"
   printf '[WIZARD]\r\nRUN=1\r\n[COLOR]\r\nCIRCLE=16711680\r\nBACK=65535\r\n' >"$windir/Quorvale"
+  chmod 644 "$windir/Quorvale"
   chmod a-w "$windir"
   if "${as_user[@]}" touch "$windir/writable" 2>/dev/null; then
     fail "settings: the Windows directory is read-only for the user"
@@ -206,6 +222,7 @@ check_settings() {
     if (( start == 2 )); then
       chmod u+w "$windir"
       printf '[WIZARD]\r\nRUN=0\r\n' >"$windir/Quorvale"
+      chmod 644 "$windir/Quorvale"
       chmod a-w "$windir"
     fi
     "${as_user[@]}" wine explorer /desktop=Quorvale,640x480 "$exe" >"$OUT/wine-settings-$start.log" 2>&1 &
