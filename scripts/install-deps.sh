@@ -10,6 +10,9 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # the platform layer: Qt 6 widgets, XRandR mode changes, XTest for end-to-end input
   qt6-base-dev qt6-base-dev-tools libx11-dev libxrandr-dev libxtst-dev
+  # native Wayland: Qt's Wayland platform, and the client library, wayland-scanner and
+  # protocol descriptions for the output-management client code of wlroots compositors
+  qt6-wayland libwayland-dev wayland-protocols
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks
@@ -17,10 +20,19 @@ PACKAGES=(
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
+  # sway on its headless backend for the Wayland end-to-end tests, with wtype (keys)
+  # and grim (screenshots)
+  sway wtype grim
   # the Windows build (mingw-w64 cross compilers, windres) and running both builds under
   # Wine; the 32-bit one needs Debian's i386 architecture (added below when missing)
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
   wine32:i386
+  # the installed program: its Debian package (dpkg-shlibdeps, lintian), the checks of its
+  # desktop entry, metainfo and icons, and Qt's X11 platform plugin it runs on
+  dpkg-dev lintian desktop-file-utils appstream file qt6-qpa-plugins
+  # the accessibility check: the AT-SPI bus and registry on a private D-Bus session, read
+  # from Python
+  at-spi2-core dbus-daemon python3 python3-pyatspi gir1.2-atspi-2.0
   # sanitizer builds and fuzzing (clang's libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -1,43 +1,37 @@
-// Real display-mode changes through XRandR 1.3 on the primary output of $DISPLAY, and the
-// guardian process that gives the original mode back when this process dies without
-// doing so itself (kill -9, a crash, a fatal signal).
+// Real display-mode changes through XRandR 1.3 on the primary output of $DISPLAY, and what
+// the guardian process (DisplayGuardian.cpp) needs to give the original mode back when
+// this process dies without doing so itself (kill -9, a crash, a fatal signal).
 //
 // The original mode is given back by Restore (the DirectDraw object released), at process
 // exit (atexit) and by the guardian. Our own X connection is used only under our lock; X
 // errors on it (a refused change, e.g. BadMatch under XWayland) become a false result.
 //
-// Left out: outputs other than the primary one (other CRTCs stay as they are), rotated
-// outputs are handled only by swapping width and height, and panning.
+// The output is the primary one at first; the host names another (the launcher's) with
+// UseOutput while the screen is in its own mode. Only that output's CRTC changes; the other
+// outputs stay as they are.
+//
+// Left out: rotated outputs are handled only by swapping width and height, and panning.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "DisplayGuardian.h"
 #include "ModeBackend.h"
-
-extern char** environ;
 
 namespace platform {
 
-const char DisplayGuardianName[] = "quorvale-display-guardian";
-
 namespace {
 
-constexpr int GuardianFd = 3;
 constexpr int MaxOutputs = 16;
 constexpr uint32_t ConfigMagic = 0x51564731;
 
@@ -145,23 +139,18 @@ struct XRandrState {
     std::timed_mutex mutex;
     Display* display = nullptr;
     ::Window root = 0;
+    std::string outputName;
     SavedConfig original;
     HostMode originalMode;
     HostMode current;
     std::vector<HostMode> modes;
     std::vector<RRMode> modeIds;  // parallel to modes
     bool changed = false;
-    int guardian = -1;  // our end of the guardian's socket
 
     void TellGuardian(uint32_t changedFlag) {
-        if (guardian < 0) return;
         SavedConfig record = original;
         record.changed = changedFlag;
-        // One small record is written whole; a dead guardian must not raise SIGPIPE here.
-        if (send(guardian, &record, sizeof(record), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(record))) {
-            close(guardian);
-            guardian = -1;
-        }
+        TellDisplayGuardian(GuardianSource::XRandr, changedFlag != 0, &record, sizeof(record));
     }
 
     void RestoreLocked() {
@@ -173,6 +162,61 @@ struct XRandrState {
         TellGuardian(0);
     }
 };
+
+// Reads output id's CRTC configuration and modes into s. False, leaving s as it was, when
+// the output shows nothing (disconnected, off, or without modes).
+bool LoadOutput(XRandrState& s, XRRScreenResources* resources, RROutput id) {
+    Display* display = s.display;
+    XRROutputInfo* output = XRRGetOutputInfo(display, resources, id);
+    if (!output || output->connection != RR_Connected || output->crtc == 0 || output->nmode <= 0) {
+        if (output) XRRFreeOutputInfo(output);
+        return false;
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+    if (!crtc || crtc->mode == 0) {
+        if (crtc) XRRFreeCrtcInfo(crtc);
+        XRRFreeOutputInfo(output);
+        return false;
+    }
+    SavedConfig saved;
+    saved.crtc = output->crtc;
+    saved.mode = crtc->mode;
+    saved.x = crtc->x;
+    saved.y = crtc->y;
+    saved.rotation = crtc->rotation;
+    saved.outputCount = static_cast<uint32_t>(std::min(crtc->noutput, MaxOutputs));
+    for (uint32_t i = 0; i < saved.outputCount; ++i) saved.outputs[i] = crtc->outputs[i];
+    RootSize(display, saved.screenWidth, saved.screenHeight);
+    saved.screenMmWidth = DisplayWidthMM(display, DefaultScreen(display));
+    saved.screenMmHeight = DisplayHeightMM(display, DefaultScreen(display));
+
+    std::vector<HostMode> modes;
+    std::vector<RRMode> modeIds;
+    HostMode originalMode;
+    const bool rotated = Rotated(crtc->rotation);
+    for (int i = 0; i < output->nmode; ++i) {
+        const XRRModeInfo* info = FindMode(resources, output->modes[i]);
+        if (!info) continue;
+        HostMode mode;
+        mode.width = static_cast<int>(rotated ? info->height : info->width);
+        mode.height = static_cast<int>(rotated ? info->width : info->height);
+        mode.refreshHz = RefreshOf(*info);
+        modes.push_back(mode);
+        modeIds.push_back(info->id);
+        if (info->id == crtc->mode) originalMode = mode;
+    }
+    if (originalMode.width == 0) originalMode = {static_cast<int>(crtc->width), static_cast<int>(crtc->height), 60};
+
+    s.outputName.assign(output->name, static_cast<size_t>(output->nameLen));
+    s.original = saved;
+    s.originalMode = originalMode;
+    s.current = originalMode;
+    s.modes = std::move(modes);
+    s.modeIds = std::move(modeIds);
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeOutputInfo(output);
+    return true;
+}
 
 XRandrState* state = nullptr;
 
@@ -199,66 +243,20 @@ XRandrState* OpenState() {
     const ::Window root = DefaultRootWindow(display);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (!resources) return fail();
-    // The primary output, else the first connected output that shows something.
-    XRROutputInfo* output = nullptr;
-    RROutput primary = XRRGetOutputPrimary(display, root);
-    auto usable = [&](RROutput id) -> XRROutputInfo* {
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources, id);
-        if (info && info->connection == RR_Connected && info->crtc != 0 && info->nmode > 0) return info;
-        if (info) XRRFreeOutputInfo(info);
-        return nullptr;
-    };
-    if (primary) output = usable(primary);
-    for (int i = 0; !output && i < resources->noutput; ++i) output = usable(resources->outputs[i]);
-    // XWayland lists modes but cannot really change them: emulate there.
-    if (output && output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0) {
-        XRRFreeOutputInfo(output);
-        output = nullptr;
-    }
-    if (!output) {
-        XRRFreeScreenResources(resources);
-        return fail();
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
-    if (!crtc || crtc->mode == 0) {
-        if (crtc) XRRFreeCrtcInfo(crtc);
-        XRRFreeOutputInfo(output);
-        XRRFreeScreenResources(resources);
-        return fail();
-    }
-
     auto* s = new XRandrState();
     s->display = display;
     s->root = root;
-    SavedConfig& saved = s->original;
-    saved.crtc = output->crtc;
-    saved.mode = crtc->mode;
-    saved.x = crtc->x;
-    saved.y = crtc->y;
-    saved.rotation = crtc->rotation;
-    saved.outputCount = static_cast<uint32_t>(std::min(crtc->noutput, MaxOutputs));
-    for (uint32_t i = 0; i < saved.outputCount; ++i) saved.outputs[i] = crtc->outputs[i];
-    RootSize(display, saved.screenWidth, saved.screenHeight);
-    saved.screenMmWidth = DisplayWidthMM(display, DefaultScreen(display));
-    saved.screenMmHeight = DisplayHeightMM(display, DefaultScreen(display));
-
-    const bool rotated = Rotated(crtc->rotation);
-    for (int i = 0; i < output->nmode; ++i) {
-        const XRRModeInfo* info = FindMode(resources, output->modes[i]);
-        if (!info) continue;
-        HostMode mode;
-        mode.width = static_cast<int>(rotated ? info->height : info->width);
-        mode.height = static_cast<int>(rotated ? info->width : info->height);
-        mode.refreshHz = RefreshOf(*info);
-        s->modes.push_back(mode);
-        s->modeIds.push_back(info->id);
-        if (info->id == crtc->mode) s->originalMode = mode;
-    }
-    if (s->originalMode.width == 0) s->originalMode = {static_cast<int>(crtc->width), static_cast<int>(crtc->height), 60};
-    s->current = s->originalMode;
-    XRRFreeCrtcInfo(crtc);
-    XRRFreeOutputInfo(output);
+    // The primary output, else the first connected output that shows something.
+    bool loaded = false;
+    if (RROutput primary = XRRGetOutputPrimary(display, root)) loaded = LoadOutput(*s, resources, primary);
+    for (int i = 0; !loaded && i < resources->noutput; ++i) loaded = LoadOutput(*s, resources, resources->outputs[i]);
     XRRFreeScreenResources(resources);
+    // XWayland lists modes but cannot really change them: emulate there.
+    if (!loaded || s->outputName.compare(0, 8, "XWAYLAND") == 0) {
+        ownDisplay.store(nullptr);
+        delete s;
+        return fail();
+    }
 
     // A server with one fixed mode (Xvfb) is emulated instead.
     bool severalSizes = false;
@@ -331,6 +329,24 @@ public:
         state->RestoreLocked();
     }
 
+    void UseOutput(const std::string& name) override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        // The output in a mode of ours keeps it until it is given back.
+        if (name.empty() || name == state->outputName || state->changed) return;
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(state->display, state->root);
+        if (!resources) return;
+        for (int i = 0; i < resources->noutput; ++i) {
+            XRROutputInfo* info = XRRGetOutputInfo(state->display, resources, resources->outputs[i]);
+            const bool named = info && name == std::string(info->name, static_cast<size_t>(info->nameLen));
+            if (info) XRRFreeOutputInfo(info);
+            if (named) {
+                LoadOutput(*state, resources, resources->outputs[i]);
+                break;
+            }
+        }
+        XRRFreeScreenResources(resources);
+    }
+
     bool Emulated() const override { return false; }
 };
 
@@ -340,78 +356,25 @@ std::unique_ptr<ModeBackend> CreateXRandrModes() {
     static std::once_flag opened;
     std::call_once(opened, [] {
         state = OpenState();
-        if (state) std::atexit(RestoreAtExit);
+        if (state) {
+            std::atexit(RestoreAtExit);
+            WantDisplayGuardian();
+        }
     });
     if (!state) return nullptr;
     return std::make_unique<XRandrModes>();
 }
 
-void StartDisplayGuardian() {
-    if (!state) return;
-    std::lock_guard<std::timed_mutex> lock(state->mutex);
-    if (state->guardian >= 0) return;
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-    // dup2 onto the same number would keep close-on-exec set.
-    if (ends[1] == GuardianFd) {
-        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, GuardianFd + 1);
-        close(ends[1]);
-        ends[1] = moved;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianFd);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    char* arguments[] = {const_cast<char*>(DisplayGuardianName), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawned != 0) {
-        close(ends[0]);
-        return;
-    }
-    state->guardian = ends[0];
-    if (state->changed) state->TellGuardian(1);
-}
-
-bool IsDisplayGuardian(int argc, char** argv) {
-    return argc >= 1 && argv[0] && std::strcmp(argv[0], DisplayGuardianName) == 0 &&
-           fcntl(GuardianFd, F_GETFD) != -1;
-}
-
-int RunDisplayGuardian() {
-    // Ctrl+C in the terminal reaches the whole process group; the guardian must outlive
-    // the program to do its work.
-    signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGQUIT, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    prctl(PR_SET_NAME, "quorvale-guard", 0, 0, 0);
-
+void RestoreXRandrFromRecord(const void* data, size_t size) {
     SavedConfig last;
-    SavedConfig incoming;
-    size_t filled = 0;
-    for (;;) {
-        const ssize_t n = read(GuardianFd, reinterpret_cast<char*>(&incoming) + filled, sizeof(incoming) - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the program has ended, one way or another
-        filled += static_cast<size_t>(n);
-        if (filled == sizeof(incoming)) {
-            if (incoming.magic == ConfigMagic) last = incoming;
-            filled = 0;
-        }
+    if (size != sizeof(last)) return;
+    std::memcpy(&last, data, sizeof(last));
+    if (last.magic != ConfigMagic || !last.changed) return;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        TrapErrorsOn(display);
+        ApplyCrtc(display, last, static_cast<RRMode>(last.mode), last.screenWidth, last.screenHeight);
+        XCloseDisplay(display);
     }
-    if (last.changed) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            TrapErrorsOn(display);
-            ApplyCrtc(display, last, static_cast<RRMode>(last.mode), last.screenWidth, last.screenHeight);
-            XCloseDisplay(display);
-        }
-    }
-    return 0;
 }
 
 }  // namespace platform
