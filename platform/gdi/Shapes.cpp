@@ -72,11 +72,10 @@ class EllipseOutline {
 public:
     explicit EllipseOutline(const Box& box) : box_(box) {
         const int64_t w = box.width(), h = box.height();
-        if (box.empty() || w <= 2 || h <= 2) return;
-        if (w > kWalkLimit || h > kWalkLimit) {
-            analytic_ = true;
-            return;
-        }
+        if (box.empty()) return;
+        // Too large to walk, even as a thin rectangle (a pie lists its outline's pixels).
+        analytic_ = w > kWalkLimit || h > kWalkLimit;
+        if (analytic_ || w <= 2 || h <= 2) return;
         inner_.assign(static_cast<size_t>(h), -1);
         outer_.assign(static_cast<size_t>(h), -1);
         const int128 a = w - 1, b = h - 1, bOdd = b & 1;

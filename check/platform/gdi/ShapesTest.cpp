@@ -325,3 +325,26 @@ TEST(GdiFillRect, FillsWithTheBrushRightAndBottomExcluded) {
 }
 
 }  // namespace
+
+// Figures far larger than any screen, even thin ones, cost no more than the buffer: a pie
+// or ellipse two pixels wide and four billion high is drawn (clipped), never listed pixel
+// by pixel, and stays inside its columns.
+TEST(GdiFigures, HugeThinBoxesStayCheapAndInsideTheirColumns) {
+    Canvas canvas(16, 16, 32, kWhite);
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    for (bool withPen : {false, true}) {
+        Selected p(canvas.dc, withPen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+        Selected b(canvas.dc, brush);
+        EXPECT_TRUE(Pie(canvas.dc, 5, INT_MIN, 7, INT_MAX, 6, 0, 6, 0));
+        EXPECT_TRUE(Pie(canvas.dc, 5, INT_MIN, 7, INT_MAX, 20, 8, 6, -20));
+        EXPECT_TRUE(Ellipse(canvas.dc, 5, INT_MIN, 7, INT_MAX));
+        EXPECT_TRUE(RoundRect(canvas.dc, 5, INT_MIN, 7, INT_MAX, 2, INT_MAX));
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x < 5 || x > 6) ASSERT_EQ(canvas.at(x, y), kWhite) << x << "," << y;
+    EXPECT_NE(canvas.at(5, 8), kWhite);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
