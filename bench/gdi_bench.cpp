@@ -1,6 +1,6 @@
 // What the GDI layer costs for the drawing the tests do: the scaling pattern's colour ramps
 // (3 x (W + 1) one-pixel lines, each with its own pen), a full-screen FillRect, the
-// brightness frame's figures and the overlay's lines of text.
+// brightness frame's figures, the motion target and the overlay's lines of text.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -83,6 +83,37 @@ void BM_BrightnessFigures(benchmark::State& state) {
     DeleteObject(brush);
 }
 BENCHMARK(BM_BrightnessFigures)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+// The motion target, drawn once per run of the motion test: two whole-turn pies (polygon
+// fills of the walked outline) and the cross in the 3-pixel pen with its round caps.
+void BM_MotionTarget(benchmark::State& state) {
+    const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
+    Surface surface(W * 2, H / 2, 32);
+    HPEN nullPen = CreatePen(PS_NULL, 0, 0);
+    HPEN linePen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+    HBRUSH circle = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH band = CreateSolidBrush(RGB(0, 255, 0));
+    for (auto _ : state) {
+        SelectObject(surface.dc, nullPen);
+        SelectObject(surface.dc, circle);
+        Pie(surface.dc, W, 0, W + H / 2, H / 2, W, 0, W, 0);
+        SelectObject(surface.dc, band);
+        Pie(surface.dc, W + 3, 3, W + H / 2 - 3, H / 2 - 3, W + 3, 3, W + 3, 3);
+        SelectObject(surface.dc, linePen);
+        MoveToEx(surface.dc, W + H / 4, 0, NULL);
+        LineTo(surface.dc, W + H / 4, H / 2);
+        MoveToEx(surface.dc, W, H / 4, NULL);
+        LineTo(surface.dc, W + H / 2, H / 4);
+        benchmark::ClobberMemory();
+    }
+    SelectObject(surface.dc, GetStockObject(BLACK_PEN));
+    SelectObject(surface.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(nullPen);
+    DeleteObject(linePen);
+    DeleteObject(circle);
+    DeleteObject(band);
+}
+BENCHMARK(BM_MotionTarget)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // One overlay line of text with a font created and deleted around it, as the tests do.
 // Arguments: bits per pixel, whether the text changes every time (no cached mask).

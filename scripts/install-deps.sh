@@ -31,8 +31,10 @@ PACKAGES=(
   # sway on its headless backend for the Wayland end-to-end tests, with wtype (keys)
   # and grim (screenshots)
   sway wtype grim
-  # the Windows build (mingw-w64 cross compilers, windres) and running it under Wine
+  # the Windows build (mingw-w64 cross compilers, windres) and running both builds under
+  # Wine; the 32-bit one needs Debian's i386 architecture (added below when missing)
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
+  wine32:i386
   # the installed program: its Debian package (dpkg-shlibdeps, lintian), the checks of its
   # desktop entry, metainfo and icons, and Qt's X11 platform plugin it runs on
   dpkg-dev lintian desktop-file-utils appstream file qt6-qpa-plugins
@@ -73,6 +75,15 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture (wine32:i386) need it added before apt-get update.
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:* ]]; then
+    arch=${package##*:}
+    if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+      "${as_root[@]}" dpkg --add-architecture "$arch"
+    fi
+  fi
+done
 "${as_root[@]}" apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -q --no-install-recommends "${missing[@]}"

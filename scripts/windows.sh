@@ -4,8 +4,8 @@
 #
 #   scripts/windows.sh build   cross-build build-win64/Quorvale.exe and build-win32/Quorvale.exe,
 #                              and pack both into build-winzip/quorvale-<version>-windows.zip
-#   scripts/windows.sh test    build both, then run the 64-bit build under Wine and compare
-#                              its test screens with the Linux build's (build/Quorvale)
+#   scripts/windows.sh test    build both, then run both under Wine and compare their test
+#                              screens with the Linux build's (build/Quorvale)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,7 +48,8 @@ case "${1:-}" in
     ;;
   test)
     build_all
-    exec "$ROOT/e2e/wine/wine_e2e.sh" "$ROOT/build-win64/Quorvale.exe" "${QUORVALE_BUILD_DIR:-$ROOT/build}/Quorvale"
+    exec "$ROOT/e2e/wine/wine_e2e.sh" "${QUORVALE_BUILD_DIR:-$ROOT/build}/Quorvale" \
+      "$ROOT/build-win64/Quorvale.exe" "$ROOT/build-win32/Quorvale.exe"
     ;;
   *)
     sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'

@@ -146,10 +146,9 @@ TEST_F(BrightnessFrames, CirclesMoveByTheNextTwoGeneratorValuesScaledToZeroToTen
         }
         EXPECT_EQ(left, 120 + c.jx);
         EXPECT_EQ(top, 80 + c.jy);
-        // Without an outline the figure is one pixel smaller than its box on the right
-        // and at the bottom.
-        EXPECT_EQ(right, 200 + c.jx - 2);
-        EXPECT_EQ(bottom, 160 + c.jy - 2);
+        // Without an outline an ellipse still fills its box to the last column and row.
+        EXPECT_EQ(right, 200 + c.jx - 1);
+        EXPECT_EQ(bottom, 160 + c.jy - 1);
     }
 }
 

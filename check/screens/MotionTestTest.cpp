@@ -57,10 +57,12 @@ TEST_F(MotionTestFrames, FirstFrameStartsAtTheRightBoundAndBouncesBetweenBothEnd
     EXPECT_EQ(MotionStep, -1);
 
     // The disc's box starts at screen x 401: its last column would be 640, one past the edge.
+    // The cross's horizontal bar ends in the pen's round cap, one pixel left of the box.
     platform::PixelBuffer frame = testsupport::CurrentVirtualHost().LastFrame();
     const COLORREF circle = CircleColor, background = BackgroundColor;
     EXPECT_EQ(frame.colourAt(401, 240), circle);      // the horizontal bar of the cross
-    EXPECT_EQ(frame.colourAt(400, 240), background);  // plain band left of the disc
+    EXPECT_EQ(frame.colourAt(400, 240), circle);      // its round cap
+    EXPECT_EQ(frame.colourAt(399, 240), background);  // plain band left of the disc
     EXPECT_EQ(frame.colourAt(639, 240), circle);
     EXPECT_EQ(frame.colourAt(520, 119), 0u);  // above the strip
     EXPECT_EQ(frame.colourAt(520, 360), 0u);  // below the strip
@@ -80,7 +82,8 @@ TEST_F(MotionTestFrames, FirstFrameStartsAtTheRightBoundAndBouncesBetweenBothEnd
     for (size_t i = 1; i < positions.size(); i++)
         ASSERT_EQ(std::abs(positions[i] - positions[i - 1]), 1) << "frame " << i;
 
-    // At the left turning point the disc's box starts at screen x -1.
+    // At the left turning point the disc's box starts at screen x -1; the bar runs to
+    // x 239 and its round cap one pixel further.
     TargetX = -642;
     MotionStep = 1;
     MotionTestStep(display());
@@ -88,7 +91,8 @@ TEST_F(MotionTestFrames, FirstFrameStartsAtTheRightBoundAndBouncesBetweenBothEnd
     frame = testsupport::CurrentVirtualHost().LastFrame();
     EXPECT_EQ(frame.colourAt(0, 240), circle);
     EXPECT_EQ(frame.colourAt(238, 240), circle);
-    EXPECT_EQ(frame.colourAt(239, 240), background);
+    EXPECT_EQ(frame.colourAt(240, 240), circle);
+    EXPECT_EQ(frame.colourAt(241, 240), background);
 }
 
 TEST_F(MotionTestFrames, ABoundReachedButNotPassedDoesNotTurn) {

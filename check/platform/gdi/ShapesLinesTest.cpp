@@ -84,14 +84,15 @@ TEST(GdiLineTo, ShallowLinePixelsExactly) {
 struct WideCase {
     const char* name;
     int x0, y0, x1, y1;
-    RECT covered;
+    RECT band;  // the pen's band between the end points
 };
 
 class GdiThreePixelPen : public testing::TestWithParam<WideCase> {};
 
-// The motion target's cross: a 3-pixel pen is centred on the line, the end row or column
-// stays out.
-TEST_P(GdiThreePixelPen, CentredOnTheLine) {
+// The motion target's cross: a 3-pixel pen is centred on the line, and Windows gives both
+// ends the pen's round cap, which at this width is a plus sign centred on the end point:
+// so the end point is drawn and one pixel pokes out beyond each end.
+TEST_P(GdiThreePixelPen, CentredOnTheLineWithRoundCaps) {
     const WideCase c = GetParam();
     for (int bpp : {8, 16, 32}) {
         Canvas canvas(24, 24, bpp, kWhite);
@@ -102,10 +103,11 @@ TEST_P(GdiThreePixelPen, CentredOnTheLine) {
             LineTo(canvas.dc, c.x1, c.y1);
         }
         DeleteObject(pen);
+        auto cap = [](int cx, int cy, int x, int y) { return std::abs(x - cx) + std::abs(y - cy) <= 1; };
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 24; ++x) {
-                const bool inside = x >= c.covered.left && x < c.covered.right && y >= c.covered.top &&
-                                    y < c.covered.bottom;
+                const bool inside = (x >= c.band.left && x < c.band.right && y >= c.band.top && y < c.band.bottom) ||
+                                    cap(c.x0, c.y0, x, y) || cap(c.x1, c.y1, x, y);
                 ASSERT_EQ(canvas.at(x, y), inside ? RGB(255, 0, 0) : kWhite)
                     << c.name << " " << bpp << " bpp at " << x << "," << y;
             }
@@ -114,23 +116,34 @@ TEST_P(GdiThreePixelPen, CentredOnTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(AxisAligned, GdiThreePixelPen,
                          testing::Values(WideCase{"down", 10, 2, 10, 12, {9, 2, 12, 12}},
-                                         WideCase{"up", 10, 12, 10, 2, {9, 3, 12, 13}},
+                                         WideCase{"up", 10, 12, 10, 2, {9, 2, 12, 12}},
                                          WideCase{"right", 2, 10, 12, 10, {2, 9, 12, 12}},
-                                         WideCase{"left", 12, 10, 2, 10, {3, 9, 13, 12}},
+                                         WideCase{"left", 12, 10, 2, 10, {2, 9, 12, 12}},
                                          WideCase{"from the top edge", 5, 0, 5, 20, {4, 0, 7, 20}}));
 
-TEST(GdiLineTo, WideDiagonalIsThreePixelsAcrossItsMinorAxis) {
-    Canvas canvas(20, 20, 32, kWhite);
+// A slanted wide line: the band, about the pen's width across, between the two round caps,
+// exactly as Windows draws it.
+TEST(GdiLineTo, WideDiagonalHasTheBandAndRoundCaps) {
+    Canvas canvas(20, 14, 32, kWhite);
     HPEN pen = CreatePen(PS_SOLID, 3, kInk);
     Selected p(canvas.dc, pen);
-    MoveToEx(canvas.dc, 2, 4, nullptr);
-    LineTo(canvas.dc, 16, 11);  // x-major: a vertical run of 3 at every column
-    for (int x = 2; x < 16; ++x) {
-        int run = 0;
-        for (int y = 0; y < 20; ++y) run += canvas.at(x, y) == kInk;
-        EXPECT_EQ(run, 3) << "column " << x;
-    }
-    EXPECT_EQ(canvas.at(16, 11), kWhite);
+    MoveToEx(canvas.dc, 3, 3, nullptr);
+    LineTo(canvas.dc, 15, 8);
+    EXPECT_EQ(canvas.picture(kInk),
+              "....................\n"
+              "....................\n"
+              "...####.............\n"
+              "..#######...........\n"
+              "..##########........\n"
+              ".....#########......\n"
+              ".......#########....\n"
+              "..........######....\n"
+              "............#####...\n"
+              "...............#....\n"
+              "....................\n"
+              "....................\n"
+              "....................\n"
+              "....................\n");
 }
 
 TEST(GdiLineTo, NullPenMovesWithoutDrawing) {

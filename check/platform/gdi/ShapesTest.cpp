@@ -79,8 +79,9 @@ std::vector<std::string> Rows(const Canvas& canvas, COLORREF ink) {
 
 class GdiEllipseSizes : public testing::TestWithParam<std::pair<int, int>> {};
 
-// A null-pen ellipse of box (l, t, l+w, t+h) fills the figure of (l, t, l+w-1, t+h-1): it must be
-// symmetric about that box's centre, lie inside it and touch all four of its sides.
+// A null-pen ellipse fills the whole figure of its box (l, t, l+w, t+h), as Windows draws
+// it: symmetric about the box's centre, inside the box and touching all four of its sides.
+// Only a box less than 3 pixels wide or high is one pixel smaller each way, a rectangle.
 TEST_P(GdiEllipseSizes, SymmetricAndInscribed) {
     const int w = GetParam().first, h = GetParam().second;
     const int l = 3, t = 2;
@@ -93,11 +94,13 @@ TEST_P(GdiEllipseSizes, SymmetricAndInscribed) {
     }
     DeleteObject(nullPen);
     DeleteObject(brush);
-    const int r = l + w - 1, b = t + h - 1;  // the figure's box is [l, r) x [t, b)
+    const bool small = w <= 2 || h <= 2;
+    const int r = l + w - (small ? 1 : 0), b = t + h - (small ? 1 : 0);  // the figure's box is [l, r) x [t, b)
     bool touchesLeft = false, touchesRight = false, touchesTop = false, touchesBottom = false;
     for (int y = 0; y < canvas.buffer.height(); ++y)
         for (int x = 0; x < canvas.buffer.width(); ++x) {
             const bool ink = canvas.at(x, y) == kRed;
+            if (small) ASSERT_EQ(ink, x >= l && x < r && y >= t && y < b) << "small box at " << x << "," << y;
             if (!ink) continue;
             ASSERT_TRUE(x >= l && x < r && y >= t && y < b) << "outside the box at " << x << "," << y;
             ASSERT_EQ(canvas.at(l + r - 1 - x, y), kRed) << "not mirrored left-right at " << x << "," << y;
@@ -107,20 +110,20 @@ TEST_P(GdiEllipseSizes, SymmetricAndInscribed) {
             touchesTop |= y == t;
             touchesBottom |= y == b - 1;
         }
-    if (w > 1 && h > 1) {
+    if (r > l && b > t) {
         EXPECT_TRUE(touchesLeft && touchesRight && touchesTop && touchesBottom)
             << canvas.picture(kRed);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EvenAndOdd, GdiEllipseSizes,
-                         testing::Values(std::make_pair(2, 2), std::make_pair(3, 3), std::make_pair(4, 4),
+                         testing::Values(std::make_pair(2, 2), std::make_pair(2, 5), std::make_pair(3, 3), std::make_pair(4, 4),
                                          std::make_pair(5, 5), std::make_pair(6, 9), std::make_pair(9, 6),
                                          std::make_pair(11, 11), std::make_pair(16, 16), std::make_pair(17, 12),
                                          std::make_pair(40, 41), std::make_pair(121, 121)));
 
-// A one-pixel pen outlines the inner edge of the box: outline and fill together are the
-// null-pen figure of a box one pixel larger, and the outline is the figure's border.
+// A one-pixel pen outlines the figure on the inner edge of the box: outline and fill
+// together are the null-pen figure of the same box, and the outline is the figure's border.
 TEST(GdiEllipse, PenOutlinesTheInnerEdgeOfTheBox) {
     for (int size : {5, 8, 13, 20}) {
         Canvas withPen(30, 30, 32, kWhite), withoutPen(30, 30, 32, kWhite);
@@ -130,7 +133,7 @@ TEST(GdiEllipse, PenOutlinesTheInnerEdgeOfTheBox) {
             Selected p(withPen.dc, pen), b(withPen.dc, brush);
             Ellipse(withPen.dc, 4, 4, 4 + size, 4 + size);
             Selected p2(withoutPen.dc, nullPen), b2(withoutPen.dc, brush);
-            Ellipse(withoutPen.dc, 4, 4, 4 + size + 1, 4 + size + 1);
+            Ellipse(withoutPen.dc, 4, 4, 4 + size, 4 + size);
         }
         DeleteObject(pen);
         DeleteObject(nullPen);
@@ -154,7 +157,9 @@ TEST(GdiEllipse, PenOutlinesTheInnerEdgeOfTheBox) {
 }
 
 // The motion test's target: a disc, then a disc 3 pixels inside it in the band colour.
-// The ring left between them must be exactly 3 pixels wide on all four sides.
+// The ring left between them must be exactly 3 pixels wide on all four sides. (Both pies
+// sweep a whole turn from their top-left corner; Windows leaves the seam along that
+// radial open, so the ring is mirror-symmetric only below the centre.)
 TEST(GdiPie, MotionTargetRingIsEvenlyThreePixelsWide) {
     for (int diameter : {240, 300, 384, 61}) {
         const int W = 100;
@@ -188,32 +193,60 @@ TEST(GdiPie, MotionTargetRingIsEvenlyThreePixelsWide) {
         EXPECT_EQ(runOfRed(W + mid, diameter - 2, 0, -1), 3) << "bottom, diameter " << diameter;
         // The ring is as symmetric as the discs.
         const int l = W, r = W + diameter - 1;
-        for (int y = 0; y < diameter; ++y)
+        for (int y = diameter / 2; y < diameter; ++y)
             for (int x = l; x < r; ++x)
                 ASSERT_EQ(canvas.at(x, y), canvas.at(l + r - 1 - x, y)) << x << "," << y;
     }
 }
 
-TEST(GdiPie, EqualRadialsDrawTheWholeEllipse) {
-    for (bool nullPen : {true, false}) {
-        Canvas pie(40, 30, 32, kWhite), ellipse(40, 30, 32, kWhite);
-        HPEN pen = nullPen ? CreatePen(PS_NULL, 0, 0) : CreatePen(PS_SOLID, 1, kBlue);
-        HBRUSH brush = CreateSolidBrush(kRed);
-        {
-            Selected p(pie.dc, pen), b(pie.dc, brush);
-            Pie(pie.dc, 3, 2, 33, 25, 3, 2, 3, 2);
-            Selected p2(ellipse.dc, pen), b2(ellipse.dc, brush);
-            Ellipse(ellipse.dc, 3, 2, 33, 25);
-        }
-        DeleteObject(pen);
-        DeleteObject(brush);
-        EXPECT_EQ(pie.picture(kRed), ellipse.picture(kRed));
-        EXPECT_EQ(pie.picture(kBlue), ellipse.picture(kBlue));
+// With both radials the same the pie sweeps the whole turn. Its brush fills the polygon of
+// the centre and the outline's pixels, so it is one pixel smaller than the ellipse on the
+// right and bottom, and the seam along the radial (here to the top-left corner) stays open,
+// as Windows draws it. With a pen the outline is the ellipse's.
+TEST(GdiPie, EqualRadialsSweepTheWholeTurn) {
+    Canvas pie(16, 16, 32, kWhite);
+    HPEN nullPen = CreatePen(PS_NULL, 0, 0);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    {
+        Selected p(pie.dc, nullPen), b(pie.dc, brush);
+        Pie(pie.dc, 3, 3, 13, 13, 3, 3, 3, 3);
     }
+    EXPECT_EQ(pie.picture(kRed),
+              "................\n"
+              "................\n"
+              "................\n"
+              "......###.......\n"
+              ".....#####......\n"
+              "......#####.....\n"
+              "...###.#####....\n"
+              "...####.####....\n"
+              "...#########....\n"
+              "...#########....\n"
+              "....#######.....\n"
+              ".....#####......\n"
+              "................\n"
+              "................\n"
+              "................\n"
+              "................\n");
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    Canvas outlined(40, 30, 32, kWhite), ellipse(40, 30, 32, kWhite);
+    {
+        Selected p(outlined.dc, pen), b(outlined.dc, brush);
+        Pie(outlined.dc, 3, 2, 33, 25, 3, 2, 3, 2);
+        Selected p2(ellipse.dc, pen), b2(ellipse.dc, brush);
+        Ellipse(ellipse.dc, 3, 2, 33, 25);
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (ellipse.at(x, y) == kBlue) ASSERT_EQ(outlined.at(x, y), kBlue) << x << "," << y;
+    DeleteObject(pen);
+    DeleteObject(nullPen);
+    DeleteObject(brush);
 }
 
 // Counterclockwise from the radial through (20, 10) (east) to the one through (10, 0)
-// (north): the upper-right quarter of the disc.
+// (north): the upper-right quarter of the disc, filled as a polygon (so its pixels on the
+// disc's right edge and on the centre row stay out).
 TEST(GdiPie, QuarterRunsCounterclockwiseBetweenTheRadials) {
     Canvas pie(20, 20, 32, kWhite), disc(20, 20, 32, kWhite);
     HPEN nullPen = CreatePen(PS_NULL, 0, 0);
@@ -224,10 +257,13 @@ TEST(GdiPie, QuarterRunsCounterclockwiseBetweenTheRadials) {
         Selected p2(disc.dc, nullPen), b2(disc.dc, brush);
         Ellipse(disc.dc, 0, 0, 20, 20);
     }
+    auto inDisc = [&](int x, int y) { return disc.buffer.contains(x, y) && disc.at(x, y) == kRed; };
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
-            const bool expected = disc.at(x, y) == kRed && x >= 10 && y <= 9;
-            ASSERT_EQ(pie.at(x, y) == kRed, expected) << x << "," << y << "\n" << pie.picture(kRed);
+            const bool inQuarter = inDisc(x, y) && x >= 10 && y <= 9;
+            if (pie.at(x, y) == kRed) ASSERT_TRUE(inQuarter) << x << "," << y << "\n" << pie.picture(kRed);
+            const bool deepInside = inQuarter && x >= 11 && inDisc(x + 1, y) && inDisc(x, y - 1);
+            if (deepInside) ASSERT_EQ(pie.at(x, y), kRed) << x << "," << y << "\n" << pie.picture(kRed);
         }
     // Swapping the radials gives the other three quarters.
     Canvas rest(20, 20, 32, kWhite);
@@ -289,3 +325,26 @@ TEST(GdiFillRect, FillsWithTheBrushRightAndBottomExcluded) {
 }
 
 }  // namespace
+
+// Figures far larger than any screen, even thin ones, cost no more than the buffer: a pie
+// or ellipse two pixels wide and four billion high is drawn (clipped), never listed pixel
+// by pixel, and stays inside its columns.
+TEST(GdiFigures, HugeThinBoxesStayCheapAndInsideTheirColumns) {
+    Canvas canvas(16, 16, 32, kWhite);
+    HPEN pen = CreatePen(PS_SOLID, 1, kBlue);
+    HBRUSH brush = CreateSolidBrush(kRed);
+    for (bool withPen : {false, true}) {
+        Selected p(canvas.dc, withPen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+        Selected b(canvas.dc, brush);
+        EXPECT_TRUE(Pie(canvas.dc, 5, INT_MIN, 7, INT_MAX, 6, 0, 6, 0));
+        EXPECT_TRUE(Pie(canvas.dc, 5, INT_MIN, 7, INT_MAX, 20, 8, 6, -20));
+        EXPECT_TRUE(Ellipse(canvas.dc, 5, INT_MIN, 7, INT_MAX));
+        EXPECT_TRUE(RoundRect(canvas.dc, 5, INT_MIN, 7, INT_MAX, 2, INT_MAX));
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x < 5 || x > 6) ASSERT_EQ(canvas.at(x, y), kWhite) << x << "," << y;
+    EXPECT_NE(canvas.at(5, 8), kWhite);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
