@@ -16,8 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
@@ -30,23 +28,12 @@
 #include "DeviceContext.h"
 #include "DialogInternal.h"
 #include "PixelBuffer.h"
+#include "ShiftJis.h"
 
 namespace platform {
 
 using namespace dialogstyle;
 using namespace dialogmessage;
-
-QString DecodeShiftJis(const char* text, int length) {
-    if (text == nullptr) return QString();
-    if (length < 0) length = static_cast<int>(std::strlen(text));
-    QStringDecoder decoder("windows-31j");
-    return decoder(QByteArrayView(text, length));
-}
-
-QByteArray EncodeShiftJis(const QString& text) {
-    QStringEncoder encoder("windows-31j");
-    return encoder(text);
-}
 
 void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text,
                      Qt::Alignment horizontal, bool centreVertically) {

@@ -102,10 +102,6 @@ ControlWindow* ToControl(HWND handle);
 int DialogUnitsToPixelsX(const DialogWindow& dialog, int units);
 int DialogUnitsToPixelsY(const DialogWindow& dialog, int units);
 
-// Text of the "A" calls: Shift-JIS (code page 932) bytes.
-QString DecodeShiftJis(const char* text, int length = -1);
-QByteArray EncodeShiftJis(const QString& text);
-
 // Makes the Qt widget of a control from its template; it is a child of parent.
 QWidget* CreateControlWidget(ControlWindow& control, QWidget* parent);
 
