@@ -1,16 +1,6 @@
-// rcconv: turns the dialog templates of a Windows resource script into C++ data for the
-// platform layer (platform/user/DialogTemplates.h).
-//
-//   rcconv INPUT.rc OUTPUT.cpp
-//
-// It reads the subset of resource-script syntax Quorvale's script uses: #include of a
-// local header (system headers are skipped: the Win32 names are built in), #define of
-// numbers, #ifdef/#ifndef/#else/#endif, #pragma code_page(65001); LANGUAGE; DIALOG and
-// DIALOGEX with STYLE, EXSTYLE, CAPTION, FONT, LANGUAGE and BEGIN/END or braces; the
-// controls PUSHBUTTON, DEFPUSHBUTTON, AUTOCHECKBOX, LTEXT, CTEXT, RTEXT, EDITTEXT, COMBOBOX
-// and CONTROL; style expressions with |, +, -, ~, NOT and parentheses; ICON and manifest
-// (type 24) resources, which are checked and skipped. Anything else stops the conversion
-// with "file:line: message" and exit status 1, so the build fails where the script is.
+// rcconv's reading of a resource script and writing of the C++ data; see RcConvert.h.
+#include "RcConvert.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -24,14 +14,7 @@
 
 namespace rcconv {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Location {
-    std::string file;
-    int line = 0;
-};
+namespace {
 
 [[noreturn]] void Fail(const Location& where, const std::string& message) {
     throw Error(where.file + ":" + std::to_string(where.line) + ": error: " + message);
@@ -85,35 +68,6 @@ const std::map<std::string, uint32_t>& BuiltinNames() {
     };
     return names;
 }
-
-// ---------------------------------------------------------------- templates
-
-struct Control {
-    std::string className;
-    std::string text;
-    int id = 0;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-};
-
-struct Dialog {
-    std::string name;  // empty for a numeric name
-    int numericName = 0;
-    bool extended = false;
-    uint16_t language = 0;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-    std::string caption;
-    std::string fontFace;
-    int fontPointSize = 0;
-    int fontWeight = 0;
-    bool fontItalic = false;
-    int fontCharSet = 1;  // DEFAULT_CHARSET
-    std::vector<Control> controls;
-    Location where;
-};
 
 // ---------------------------------------------------------------- reading the script
 
@@ -624,6 +578,8 @@ private:
     std::set<std::string> expanding_;
 };
 
+}  // namespace
+
 std::vector<Dialog> ParseScript(const std::string& path) {
     Lexer lexer;
     lexer.readFile(path, Location{path, 0});
@@ -633,8 +589,6 @@ std::vector<Dialog> ParseScript(const std::string& path) {
 
 // ---------------------------------------------------------------- writing C++
 
-// A C string literal holding exactly these bytes; octal escapes cannot run into the
-// characters that follow them, unlike hex ones.
 std::string CString(const std::string& bytes) {
     std::string out = "\"";
     for (unsigned char c : bytes) {
@@ -651,6 +605,8 @@ std::string CString(const std::string& bytes) {
     }
     return out + "\"";
 }
+
+namespace {
 
 // The text in a line comment, for the reader of the generated file. The quotes keep a
 // trailing backslash from joining the next line to the comment.
@@ -669,6 +625,8 @@ std::string Hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
 }
+
+}  // namespace
 
 std::string WriteCpp(const std::vector<Dialog>& dialogs, const std::string& source) {
     std::ostringstream out;
@@ -707,28 +665,3 @@ std::string WriteCpp(const std::vector<Dialog>& dialogs, const std::string& sour
 }
 
 }  // namespace rcconv
-
-#ifndef RCCONV_NO_MAIN
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: rcconv INPUT.rc OUTPUT.cpp\n");
-        return 2;
-    }
-    try {
-        std::vector<rcconv::Dialog> dialogs = rcconv::ParseScript(argv[1]);
-        std::string text = rcconv::WriteCpp(dialogs, argv[1]);
-        std::string temporary = std::string(argv[2]) + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary);
-            out << text;
-            if (!out.flush()) throw rcconv::Error(std::string(argv[2]) + ": error: cannot write");
-        }
-        if (std::rename(temporary.c_str(), argv[2]) != 0)
-            throw rcconv::Error(std::string(argv[2]) + ": error: cannot write");
-    } catch (const rcconv::Error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
-}
-#endif
