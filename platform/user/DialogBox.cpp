@@ -94,7 +94,7 @@ private:
 
     // A multi-line edit with ES_WANTRETURN takes Enter for itself.
     bool FocusedWantsReturn() const {
-        const DWORD wants = dialogstyle::EsMultiLine | dialogstyle::EsWantReturn;
+        const DWORD wants = ES_MULTILINE | ES_WANTRETURN;
         for (const auto& control : dialog_.controls) {
             if (control->widget != nullptr && control->widget == focusWidget())
                 return std::strcmp(control->item->className, "EDIT") == 0 &&
@@ -114,7 +114,7 @@ private:
         for (const auto& control : dialog_.controls) {
             const DialogItemTemplate& item = *control->item;
             if (std::strcmp(item.className, "BUTTON") == 0 &&
-                (item.style & dialogstyle::BsTypeMask) == dialogstyle::BsDefPushButton)
+                (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 return item.id;
         }
         return IDOK;
@@ -124,7 +124,7 @@ private:
 };
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
-    if ((dialogTemplate.style & dialogstyle::DsSetFont) == 0 || dialogTemplate.fontFace[0] == 0)
+    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.fontFace[0] == 0)
         return QApplication::font();
     QFont font(QString::fromUtf8(dialogTemplate.fontFace));
     // The system asks for -MulDiv(points, LOGPIXELSY, 72): the em height in pixels.
@@ -201,7 +201,7 @@ void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
     const DialogTemplate& dialogTemplate = *dialog.dialogTemplate;
     QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    if (dialogTemplate.style & dialogstyle::DsCenter) {
+    if (dialogTemplate.style & DS_CENTER) {
         QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
                                             : screen->availableGeometry();
         // The frame counts: once the window is shown its frame is known and this runs again.
@@ -364,7 +364,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         // A new dialog comes to the front with the keyboard, as the system shows it.
         widget->raise();
         widget->activateWindow();
-        if (dialogTemplate->style & platform::dialogstyle::DsCenter)
+        if (dialogTemplate->style & DS_CENTER)
             platform::Place(*dialog, widget, ownerWidget);
         // TRUE asks for the focus on the first tab stop; a dialog that set none itself gets
         // it there too when it becomes active, as the system's dialogs do.
