@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "support/GdiCanvas.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 using gdicheck::Canvas;
 using gdicheck::Selected;

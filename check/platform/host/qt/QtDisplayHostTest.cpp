@@ -20,6 +20,9 @@
 #include "ModeBackend.h"
 #include "QtDisplayHost.h"
 #include "windows.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 
