@@ -25,6 +25,8 @@ namespace {
 
 // ---------------------------------------------------------------- the Win32 names
 
+// A table of names, laid out by hand.
+// clang-format off
 // A name a script may use, with its value from the platform's windows.h.
 #define WIN32_NAME(name) {#name, static_cast<uint32_t>(name)}
 // Resource types are pointers in C (MAKEINTRESOURCE) and plain numbers in a script.
@@ -78,6 +80,7 @@ const std::map<std::string, uint32_t>& BuiltinNames() {
 
 #undef WIN32_NAME
 #undef RESOURCE_TYPE
+// clang-format on
 
 // ---------------------------------------------------------------- reading the script
 
