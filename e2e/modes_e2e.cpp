@@ -1,8 +1,8 @@
 // Display modes end to end: each test, started from the launcher at several entries of
 // its resolution list, really runs at that mode (xrandr and a screenshot of its picture
 // at the mode's size) and Escape brings the desktop's mode back every time. Where the
-// mode cannot really change, the chosen mode is emulated: the canvas fills the unchanged
-// screen with its aspect ratio kept, and the run is otherwise the same.
+// mode cannot really change, the chosen mode is emulated: the canvas is shown at a whole-
+// number scale, centred on the unchanged screen, and the run is otherwise the same.
 #include <X11/keysym.h>
 #include <sys/wait.h>
 
@@ -120,12 +120,13 @@ TEST_P(ModesE2E, RunsAtEachChosenModeAndEscapeGivesTheDesktopBack) {
 }
 
 // Where the mode cannot really change (Wayland, a server with one fixed mode; forced here
-// with QUORVALE_DISPLAY=virtual), the lists show the usual sizes plus the screen's own and
-// a chosen one is shown scaled onto the unchanged screen with its aspect ratio kept.
-TEST_P(ModesE2E, EmulatedModeFillsTheScreenWithItsAspectRatio) {
+// with QUORVALE_DISPLAY=virtual), the lists show the given sizes that fit on the screen
+// plus the screen's own, and a chosen one is shown at a whole-number scale, centred on
+// black, on the unchanged screen.
+TEST_P(ModesE2E, EmulatedModeIsShownAtAWholeScaleCentred) {
     const MonitorTest test = GetParam();
     ScopedEnvironment virtualDisplay("QUORVALE_DISPLAY", "virtual");
-    ScopedEnvironment sizes("QUORVALE_MODES", "640x480,1280x720");
+    ScopedEnvironment sizes("QUORVALE_MODES", "640x480,800x600,4000x3000");
     StartProgram();
     const std::optional<TopLevel> launcher = WaitForWindow(kLauncherTitle);
     ASSERT_TRUE(launcher) << "no launcher; " << Diagnostics();
@@ -133,42 +134,32 @@ TEST_P(ModesE2E, EmulatedModeFillsTheScreenWithItsAspectRatio) {
     ASSERT_TRUE(WaitUntilPainted(*launcher));
     const ModeSize screen = X().ScreenSize();
     const std::optional<ModeSize> modeBefore = X().CurrentMode();
+    ASSERT_TRUE(screen.width >= 800 && screen.height >= 600) << "the screen is too small for this test";
 
-    std::vector<ModeSize> list = {{640, 480}, {1280, 720}};
+    // 4000 x 3000 does not fit: the list ends with the screen's own size.
+    std::vector<ModeSize> list = {{640, 480}, {800, 600}};
     if (IndexOf(list, screen) < 0) list.push_back(screen);
-    std::sort(list.begin(), list.end(), [](const ModeSize& a, const ModeSize& b) {
-        return a.width != b.width ? a.width < b.width : a.height < b.height;
-    });
 
     LauncherKeys keys(X());
-    for (const ModeSize mode : {ModeSize{1280, 720}, ModeSize{640, 480}}) {
+    for (const ModeSize mode : {ModeSize{800, 600}, ModeSize{640, 480}, screen}) {
         SCOPED_TRACE(ToString(mode));
-        keys.StartAt(test, IndexOf(list, mode));
+        if (mode == screen)
+            keys.StartAtEnd(test);
+        else
+            keys.StartAt(test, IndexOf(list, mode));
         const std::optional<TopLevel> canvas = WaitForFullScreen(screen);
         ASSERT_TRUE(canvas) << "no full-screen window; " << Diagnostics();
         EXPECT_EQ(X().CurrentMode(), modeBefore) << "an emulated mode changed the real one";
 
-        // The canvas scaled to fit, centred, with black bars where the shapes differ.
-        const double scale = std::min(static_cast<double>(screen.width) / mode.width,
-                                      static_cast<double>(screen.height) / mode.height);
-        const int fittedW = static_cast<int>(mode.width * scale + 0.5);
-        const int fittedH = static_cast<int>(mode.height * scale + 0.5);
-        const int left = (screen.width - fittedW) / 2;
-        const int top = (screen.height - fittedH) / 2;
+        const ScaledCanvas placed = IntegerFit(mode, screen);
         QImage shot;
         std::string problems;
         int polls = 0;
         WaitUntil(
             [&] {
                 shot = X().Screenshot();
-                const QImage canvasArea = shot.copy(left, top, fittedW, fittedH)
-                                              .scaled(mode.width, mode.height, Qt::IgnoreAspectRatio,
-                                                      Qt::FastTransformation);
-                problems = test == MonitorTest::Scaling
-                               ? (qGreen(canvasArea.pixel(mode.width - 3, mode.height / 2)) >= 200
-                                      ? ""
-                                      : "the scaled green ramp is not where the fitted canvas should be")
-                               : CheckTestPicture(test, canvasArea);
+                const QImage canvasArea = CanvasFromScaledShot(shot, mode, placed, problems);
+                if (problems.empty()) problems = CheckTestPicture(test, canvasArea);
                 if (!problems.empty() && test == MonitorTest::Scaling && ++polls % 40 == 0)
                     X().TapKey(XK_Shift_L);
                 return problems.empty();
@@ -176,16 +167,7 @@ TEST_P(ModesE2E, EmulatedModeFillsTheScreenWithItsAspectRatio) {
             15000);
         const std::string name = std::string(Describe(test)) + "-emulated-" + ToString(mode);
         shot.save(QString::fromStdString(ArtifactDirectory() + "/" + name + ".png"), "PNG");
-        EXPECT_EQ(problems, "") << "see " << name << ".png";
-        // Bars: rows above the fitted canvas (or columns beside it) stay black.
-        if (top > 2) {
-            for (int x = 0; x < screen.width; x += 7)
-                ASSERT_EQ(shot.pixel(x, top / 2) & 0xFFFFFF, 0u) << "bar above the canvas not black at x " << x;
-        }
-        if (left > 2) {
-            for (int y = 0; y < screen.height; y += 7)
-                ASSERT_EQ(shot.pixel(left / 2, y) & 0xFFFFFF, 0u) << "bar beside the canvas not black at y " << y;
-        }
+        EXPECT_EQ(problems, "") << "see " << name << ".png (scale " << placed.scale << ")";
 
         X().TapKey(XK_Escape);
         ASSERT_TRUE(WaitUntil([&] { return !FullScreenShown(); })) << Diagnostics();

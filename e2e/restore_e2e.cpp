@@ -1,7 +1,8 @@
 // The desktop's mode comes back however a run ends: Escape, switching to another window
 // (the surfaces are lost and the run ends), closing the launcher during a run, SIGINT,
 // SIGTERM, a crash (SIGSEGV, SIGABRT), kill -9 (the guardian process restores it), and
-// Ctrl+C or a closed terminal, whose signal reaches the guardian too.
+// Ctrl+C, a closed terminal or kill -9 -PGID, whose signal goes to the whole process group
+// (the guardian has a session of its own and outlives it).
 // A second test pressed while one holds the exclusive mode never leaves a wrong mode.
 #include <X11/keysym.h>
 #include <dirent.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "support/E2ETest.h"
@@ -36,11 +38,20 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
-// Processes still alive (not zombies) in a process group: the program's helpers.
-std::vector<pid_t> LiveProcessesInGroup(pid_t group) {
-    std::vector<pid_t> live;
+struct ProcessEntry {
+    pid_t pid = 0;
+    std::string name;  // comm
+    char state = 0;
+    long parent = 0;
+    long group = 0;
+    bool Alive() const { return state != 'Z' && state != 'X'; }
+};
+
+// The processes as /proc shows them now.
+std::vector<ProcessEntry> Processes() {
+    std::vector<ProcessEntry> all;
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return live;
+    if (proc == nullptr) return all;
     while (dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
@@ -48,17 +59,39 @@ std::vector<pid_t> LiveProcessesInGroup(pid_t group) {
         std::string line;
         if (!std::getline(stat, line)) continue;
         // pid (comm) state ppid pgrp ...; comm may hold spaces, so read after the last ')'.
+        const size_t open = line.find('(');
         const size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        ProcessEntry process;
+        process.pid = pid;
+        process.name = line.substr(open + 1, close - open - 1);
         std::istringstream rest(line.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        long pgrp = 0;
-        rest >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X') live.push_back(pid);
+        rest >> process.state >> process.parent >> process.group;
+        all.push_back(process);
     }
     closedir(proc);
+    return all;
+}
+
+// Processes still alive (not zombies) in a process group: the program's helpers.
+std::vector<pid_t> LiveProcessesInGroup(pid_t group) {
+    std::vector<pid_t> live;
+    for (const ProcessEntry& p : Processes())
+        if (p.group == group && p.Alive()) live.push_back(p.pid);
     return live;
+}
+
+// The program's display guardian: its child that renamed itself, in a session of its own.
+std::optional<ProcessEntry> GuardianOf(pid_t program) {
+    for (const ProcessEntry& p : Processes())
+        if (p.parent == program && p.name == "quorvale-guard" && p.Alive()) return p;
+    return std::nullopt;
+}
+
+bool ProcessAlive(pid_t pid) {
+    for (const ProcessEntry& p : Processes())
+        if (p.pid == pid) return p.Alive();
+    return false;
 }
 
 // Dialog units of the launcher and the centre of its scaling button.
@@ -108,6 +141,10 @@ TEST_P(RestoreE2E, TheDesktopModeComesBack) {
     ASSERT_EQ(X().CurrentMode(), mode) << Diagnostics();
     SaveScreenshot("running");
     const pid_t group = Program().Pid();
+    // The guardian is outside the program's group, so a signal to the group spares it.
+    const std::optional<ProcessEntry> guardian = GuardianOf(Program().Pid());
+    ASSERT_TRUE(guardian) << "no display guardian runs beside the program";
+    EXPECT_NE(guardian->group, group) << "the guardian shares the program's process group";
 
     bool programKeepsRunning = false;
     std::optional<ForeignWindow> other;
@@ -168,6 +205,8 @@ TEST_P(RestoreE2E, TheDesktopModeComesBack) {
     // Nothing the program started (the guardian) outlives it once the mode is back.
     EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group).empty(); }, 10000))
         << LiveProcessesInGroup(group).size() << " process(es) of the program still alive after " << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(guardian->pid); }, 10000))
+        << "the display guardian outlived the program after " << c.name;
 }
 
 const EndingCase kEndings[] = {
@@ -185,6 +224,7 @@ const EndingCase kEndings[] = {
     {Ending::Signal, MonitorTest::Scaling, "SigkillFromScaling", SIGKILL},
     {Ending::GroupSignal, MonitorTest::Brightness, "CtrlCToTheGroup", SIGINT},
     {Ending::GroupSignal, MonitorTest::Motion, "SighupToTheGroup", SIGHUP},
+    {Ending::GroupSignal, MonitorTest::Scaling, "SigkillToTheGroup", SIGKILL},
 };
 
 INSTANTIATE_TEST_SUITE_P(, RestoreE2E, ::testing::ValuesIn(kEndings),

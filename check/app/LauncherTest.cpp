@@ -2,6 +2,7 @@
 // test threads they start.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,40 @@ TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
         EXPECT_EQ(Selection(dialog, 1007), 0);
         Close(dialog);
     });
+}
+
+// Where the display only emulates its sizes, each mode list says so in its tool tip and
+// to a screen reader; its entries keep their texts, and the depth list says nothing.
+TEST_F(LauncherTest, TheModeListsSayWhenTheSizesAreOnlyEmulated) {
+    struct Case {
+        bool emulated;
+        const char* name;
+    } cases[] = {{true, "emulated"}, {false, "real modes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::CurrentVirtualHost().SetModesEmulated(c.emulated);
+        RunDialog("IDD_MAINDIALOG", LauncherDialogProc, [&](HWND dialog) {
+            for (int id : {1002, 1003, 1005}) {
+                SCOPED_TRACE("list " + std::to_string(id));
+                QWidget* list = platform::ToWindow(GetDlgItem(dialog, id))->widget;
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(Entries(dialog, id).front(), " 640 x  480");
+                if (c.emulated) {
+                    EXPECT_TRUE(list->toolTip().contains(QStringLiteral("実際には切り替えません")))
+                        << list->toolTip().toStdString();
+                    EXPECT_TRUE(list->toolTip().contains(QStringLiteral("整数倍")));
+                } else {
+                    EXPECT_EQ(list->toolTip(), QString());
+                }
+                EXPECT_EQ(list->accessibleDescription(), list->toolTip());
+            }
+            QWidget* depths = platform::ToWindow(GetDlgItem(dialog, 1007))->widget;
+            EXPECT_EQ(depths->toolTip(), QString());
+            EXPECT_EQ(depths->accessibleDescription(), QString());
+            Close(dialog);
+        });
+    }
+    testsupport::CurrentVirtualHost().SetModesEmulated(false);
 }
 
 TEST_F(LauncherTest, WithoutAUsableSizeTheListsAreEmptyAndTheButtonsDoNothing) {

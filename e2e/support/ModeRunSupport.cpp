@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -264,6 +265,50 @@ int IndexOf(const std::vector<ModeSize>& list, const ModeSize& size) {
         if (list[i] == size) return static_cast<int>(i);
     }
     return -1;
+}
+
+ScaledCanvas IntegerFit(const ModeSize& canvas, const ModeSize& screen) {
+    ScaledCanvas placed;
+    placed.scale = std::max(1, std::min(screen.width / canvas.width, screen.height / canvas.height));
+    placed.area.width = canvas.width * placed.scale;
+    placed.area.height = canvas.height * placed.scale;
+    placed.area.x = (screen.width - placed.area.width) / 2;
+    placed.area.y = (screen.height - placed.area.height) / 2;
+    return placed;
+}
+
+QImage CanvasFromScaledShot(const QImage& shot, const ModeSize& canvas, const ScaledCanvas& placed,
+                            std::string& problems) {
+    problems.clear();
+    std::ostringstream found;
+    int faults = 0;
+    auto fault = [&](const std::string& what) {
+        if (faults++ < 5) found << what << "; ";
+    };
+    QImage out(canvas.width, canvas.height, QImage::Format_RGB32);
+    const Rect& a = placed.area;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb pixel = row[x] & 0xFFFFFF;
+            const int cx = x - a.x, cy = y - a.y;
+            if (cx < 0 || cy < 0 || cx >= a.width || cy >= a.height) {
+                if (pixel != 0) fault("not black outside the canvas at (" + std::to_string(x) + ", " +
+                                      std::to_string(y) + ")");
+                continue;
+            }
+            const int px = cx / placed.scale, py = cy / placed.scale;
+            if (cx % placed.scale == 0 && cy % placed.scale == 0) {
+                out.setPixel(px, py, pixel | 0xFF000000u);
+            } else if (pixel != (out.pixel(px, py) & 0xFFFFFF)) {
+                fault("canvas pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") is not one " +
+                      std::to_string(placed.scale) + "x" + std::to_string(placed.scale) + " square at (" +
+                      std::to_string(x) + ", " + std::to_string(y) + ")");
+            }
+        }
+    }
+    if (faults > 0) problems = found.str() + std::to_string(faults) + " fault(s)";
+    return out;
 }
 
 }  // namespace e2e

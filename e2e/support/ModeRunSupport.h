@@ -103,4 +103,17 @@ bool ExclusiveWindowShown(XSession& x, long pid);
 // The index of size in list, or -1.
 int IndexOf(const std::vector<ModeSize>& list, const ModeSize& size);
 
+// Where an emulated mode's canvas lies on the unchanged screen: at the largest whole-number
+// scale that fits (at least 1), centred.
+struct ScaledCanvas {
+    Rect area;
+    int scale = 1;
+};
+ScaledCanvas IntegerFit(const ModeSize& canvas, const ModeSize& screen);
+// Reads the canvas back from a screenshot of an emulated mode: one pixel from each
+// scale x scale square. Empty problems when every square is of one colour and the
+// screen around the canvas is black; else what is wrong.
+QImage CanvasFromScaledShot(const QImage& shot, const ModeSize& canvas, const ScaledCanvas& placed,
+                            std::string& problems);
+
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // A fixture for the end-to-end tests of the full-screen tests: start one from the
 // launcher, find where its canvas lies on the screen (a real mode or an emulated one,
-// scaled to fit), read its colours, and end it with Escape.
+// scaled by a whole number to fit), read its colours, and end it with Escape.
 #pragma once
 
 #include <X11/keysym.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "E2ETest.h"
+#include "ModeRunSupport.h"
 
 namespace e2e {
 
@@ -46,7 +47,7 @@ inline bool Near(QRgb a, QRgb b, int tolerance) {
 }
 
 // Where the test's canvas lies on the screen: at a real mode it is the whole screen,
-// pixel for pixel; at an emulated mode it is scaled to fit with its aspect kept.
+// pixel for pixel; at an emulated mode it is scaled by a whole number to fit, centred.
 struct CanvasPlacement {
     int canvasWidth = 0, canvasHeight = 0;
     double scale = 1;
@@ -127,10 +128,10 @@ protected:
         placement.canvasHeight = testSize.height;
         placement.exact = screen == testSize;
         if (!placement.exact) {
-            placement.scale = std::min(static_cast<double>(screen.width) / testSize.width,
-                                       static_cast<double>(screen.height) / testSize.height);
-            placement.left = (screen.width - testSize.width * placement.scale) / 2;
-            placement.top = (screen.height - testSize.height * placement.scale) / 2;
+            const ScaledCanvas placed = IntegerFit(testSize, screen);
+            placement.scale = placed.scale;
+            placement.left = placed.area.x;
+            placement.top = placed.area.y;
         }
         return placement;
     }

@@ -31,6 +31,9 @@ public:
     virtual bool SetMode(int width, int height) = 0;
     // Gives back the mode the screen had before the first SetMode; harmless when nothing changed.
     virtual void RestoreMode() = 0;
+    // True when the screen never really changes mode and a chosen size is shown scaled on
+    // it instead; the launcher then says so.
+    virtual bool ModesEmulated() { return false; }
 
     // Covers the screen with the exclusive window. onDeactivated is called once, on any
     // thread, when that window loses activation after having had it.
@@ -61,9 +64,11 @@ public:
     void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
+    bool ModesEmulated() override;
 
     // For tests.
     void SetModes(std::vector<HostMode> modes);
+    void SetModesEmulated(bool emulated);
     void RefuseModeChanges(bool refuse);
     bool ExclusiveShown();
     int ModeChanges();

@@ -12,6 +12,7 @@ struct VirtualHost::State {
     HostMode original;
     HostMode current;
     bool refuse = false;
+    bool emulated = false;
     bool exclusive = false;
     int modeChanges = 0;
     int frames = 0;
@@ -74,6 +75,16 @@ void VirtualHost::Present(const PixelBuffer& frame) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->lastFrame = frame;
     ++state_->frames;
+}
+
+bool VirtualHost::ModesEmulated() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->emulated;
+}
+
+void VirtualHost::SetModesEmulated(bool emulated) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->emulated = emulated;
 }
 
 void VirtualHost::RefuseModeChanges(bool refuse) {

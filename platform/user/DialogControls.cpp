@@ -3,6 +3,9 @@
 // notifications they send (BN_CLICKED, CBN_SELCHANGE, WM_DRAWITEM), and
 // SendDlgItemMessageA, SetDlgItemTextA, IsDlgButtonChecked and GetDlgItem.
 // Texts cross the boundary as Shift-JIS (code page 932).
+// A combo box whose entries are all sizes the display host offers is a list of display
+// modes; where the host only emulates them, it says so in a tool tip and in its accessible
+// description, leaving the entries' own texts as the program wrote them.
 // Left out: list boxes, scroll bars, radio buttons, three-state boxes, editable edits'
 // notifications (EN_*), the other CBN_* notifications, CB_FINDSTRING and friends,
 // owner-drawn combo boxes, and underlining the mnemonic of a static or multi-line button
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -27,6 +31,7 @@
 
 #include "DeviceContext.h"
 #include "DialogInternal.h"
+#include "DisplayHost.h"
 #include "PixelBuffer.h"
 #include "ShiftJis.h"
 
@@ -318,6 +323,34 @@ LRESULT CopyOut(const QByteArray& bytes, char* buffer, size_t size) {
     return static_cast<LRESULT>(count);
 }
 
+// Whether every entry reads "W x H" for a size the host lists.
+bool ListsDisplaySizes(const QComboBox* combo) {
+    if (combo->count() == 0) return false;
+    static const QRegularExpression sizeText(QStringLiteral("^\\s*(\\d+)\\s*[xX\u00D7]\\s*(\\d+)\\s*$"));
+    const std::vector<HostMode> modes = Host().Modes();
+    for (int i = 0; i < combo->count(); ++i) {
+        const QRegularExpressionMatch match = sizeText.match(combo->itemText(i));
+        if (!match.hasMatch()) return false;
+        const int width = match.captured(1).toInt(), height = match.captured(2).toInt();
+        const bool offered = std::any_of(modes.begin(), modes.end(), [&](const HostMode& m) {
+            return m.width == width && m.height == height;
+        });
+        if (!offered) return false;
+    }
+    return true;
+}
+
+// Says on a list of display modes that the host only emulates them; nothing elsewhere.
+void UpdateEmulationNotice(QComboBox* combo) {
+    static const QString notice = QStringLiteral(
+        "この環境では画面の表示モードを実際には切り替えません。\n"
+        "選んだ解像度の画像を整数倍に拡大して、画面の中央に表示します。");
+    const bool say = ListsDisplaySizes(combo) && Host().ModesEmulated();
+    const QString text = say ? notice : QString();
+    if (combo->toolTip() != text) combo->setToolTip(text);
+    if (combo->accessibleDescription() != text) combo->setAccessibleDescription(text);
+}
+
 LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPARAM wParam,
                      LPARAM lParam) {
     auto index = static_cast<int>(static_cast<intptr_t>(wParam));
@@ -334,11 +367,13 @@ LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPA
         combo->insertItem(position, DecodeShiftJis(text), QByteArray(text));
         // Qt selects the first entry put into an empty list; the system selects nothing.
         if (selected < 0) combo->setCurrentIndex(-1);
+        UpdateEmulationNotice(combo);
         return position;
     };
     switch (message) {
         case CB_RESETCONTENT:
             combo->clear();
+            UpdateEmulationNotice(combo);
             return CB_OKAY;
         case CB_INSERTSTRING:
             if (index == -1) index = combo->count();

@@ -2,7 +2,9 @@
 // and their formats, blits, device-context locking, lost surfaces and the release order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,15 @@ struct TestWindow {
     platform::Window* window = new platform::Window();
     HWND handle = platform::RegisterWindow(window);
     ~TestWindow() {
+        // What was posted to this window (a loss of activation, say) must not reach the
+        // next test through the thread's queue.
+        {
+            std::lock_guard<std::mutex> lock(window->queue->mutex);
+            auto& messages = window->queue->messages;
+            messages.erase(std::remove_if(messages.begin(), messages.end(),
+                                          [this](const MSG& m) { return m.hwnd == handle; }),
+                           messages.end());
+        }
         platform::UnregisterWindow(handle);
         delete window;
     }

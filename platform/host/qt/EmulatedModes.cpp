@@ -1,12 +1,15 @@
 // Emulated display modes, for hosts where a real change is impossible (Wayland, a server
 // with one fixed mode) or not wanted (QUORVALE_DISPLAY=virtual): every listed size is
-// accepted at once and the exclusive window scales the canvas onto the unchanged screen.
+// accepted at once and the exclusive window scales the canvas onto the unchanged screen by
+// a whole number. Only sizes that fit on the screen are listed: a larger one could only be
+// shown cut or shrunk, which is not the picture the test draws.
 // Left out: refresh rates (every emulated size reports 60 Hz).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "IntegerScale.h"
 #include "ModeBackend.h"
 
 namespace platform {
@@ -32,7 +35,8 @@ std::vector<HostMode> UsualSizes() {
 
 class EmulatedModes final : public ModeBackend {
 public:
-    EmulatedModes(int screenWidth, int screenHeight) : modes_(UsualSizes()) {
+    EmulatedModes(int screenWidth, int screenHeight)
+        : modes_(SizesThatFit(UsualSizes(), screenWidth, screenHeight)) {
         screen_ = {screenWidth, screenHeight, 60};
         bool listed = false;
         for (const HostMode& m : modes_) listed = listed || (m.width == screenWidth && m.height == screenHeight);

@@ -5,11 +5,15 @@
 // loss of activation reported once, and the display modes of a ModeBackend.
 //
 // One canvas pixel is one device pixel whatever the scale factor; when the canvas and the
-// screen differ in size (emulated modes) the canvas is scaled by nearest neighbour with its
-// aspect ratio kept and black bars around it. A real change that the server refuses for a
-// size it lists (XWayland) is shown that way too.
+// screen differ in size (emulated modes) each canvas pixel becomes a square of n x n device
+// pixels, n the largest whole number that fits, centred on black, so one-dot lines keep one
+// width. A real change that the server refuses for a size it lists is shown that way too,
+// when the size fits on the screen.
 //
-// Left out: screens other than the primary one, and mouse input (the tests use none).
+// The exclusive window covers the screen that shows the launcher (the window that had the
+// keyboard last), chosen when a session starts, and only that output's mode changes.
+//
+// Left out: mouse input (the tests use none).
 #include "QtDisplayHost.h"
 
 #include <QBackingStore>
@@ -30,6 +34,7 @@
 #include <mutex>
 #include <set>
 
+#include "IntegerScale.h"
 #include "Platform.h"
 #include "WindowObjects.h"
 
@@ -210,12 +215,11 @@ public:
 
 protected:
 private:
-    // The largest rectangle of the canvas's aspect ratio inside the device area, centred.
+    // The canvas at the largest whole-number scale that fits the device area, centred.
     static QRect Fit(const QSize& canvas, const QSize& device) {
-        if (canvas.isEmpty() || canvas == device) return QRect(QPoint(0, 0), device);
-        const QSize scaled = canvas.scaled(device, Qt::KeepAspectRatio);
-        return QRect(QPoint((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2),
-                     scaled);
+        if (canvas.isEmpty()) return QRect(QPoint(0, 0), device);
+        const PixelRect r = IntegerScaledRect(canvas.width(), canvas.height(), device.width(), device.height());
+        return QRect(r.x, r.y, r.width, r.height);
     }
 
     QBackingStore backingStore_;
@@ -230,9 +234,16 @@ QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeBackend> modes) : modes_(std::m
         QObject::connect(screen, &QScreen::geometryChanged, context_, [this] { ScreenGeometryChanged(); });
     };
     for (QScreen* screen : QGuiApplication::screens()) track(screen);
-    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, track);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, context_, [this, track](QScreen* screen) {
+        track(screen);
+        ScreenGeometryChanged();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context_, [this] { ScreenGeometryChanged(); });
     QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_,
                      [this] { ScreenGeometryChanged(); });
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, context_,
+                     [this](QWindow* window) { TrackLauncher(window); });
+    TrackLauncher(QGuiApplication::focusWindow());
     ScreenGeometryChanged();
 }
 
@@ -247,17 +258,22 @@ QtDisplayHost::~QtDisplayHost() {
     }
 }
 
-std::vector<HostMode> QtDisplayHost::Modes() { return modes_->Modes(); }
+std::vector<HostMode> QtDisplayHost::Modes() {
+    modes_->UseOutput(TargetOutput());
+    return modes_->Modes();
+}
 
 HostMode QtDisplayHost::CurrentMode() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (fallbackMode_.width > 0) return fallbackMode_;
     }
+    modes_->UseOutput(TargetOutput());
     return modes_->Current();
 }
 
 bool QtDisplayHost::SetMode(int width, int height) {
+    modes_->UseOutput(TargetOutput());
     if (modes_->Set(width, height)) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -267,11 +283,13 @@ bool QtDisplayHost::SetMode(int width, int height) {
         return true;
     }
     if (modes_->Emulated()) return false;
-    // The server refused a size it lists (XWayland does): show that mode scaled instead.
+    // The server refused a size it lists (XWayland does): show that mode scaled instead,
+    // as long as it fits on the screen whole; a cut picture would not be the test's.
     for (const HostMode& mode : modes_->Modes()) {
         if (mode.width != width || mode.height != height) continue;
         modes_->Restore();
         std::lock_guard<std::mutex> lock(mutex_);
+        if (SizesThatFit({mode}, screenDeviceSize_.width(), screenDeviceSize_.height()).empty()) return false;
         fallbackMode_ = mode;
         return true;
     }
@@ -294,6 +312,8 @@ void QtDisplayHost::ShowExclusive(int, int, std::function<void()> onDeactivated)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         onDeactivated_ = std::move(onDeactivated);
+        // The session keeps the launcher's output, even when a mode change moves things.
+        if (!sessionActive_) sessionOutput_ = TargetOutputLocked();
         sessionActive_ = true;
     }
     OnGuiThread([this] {
@@ -309,6 +329,7 @@ void QtDisplayHost::HideExclusive() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sessionActive_ = false;
+        sessionOutput_.clear();
         onDeactivated_ = nullptr;
         hasPending_ = false;
         pending_ = QImage();
@@ -364,7 +385,7 @@ void QtDisplayHost::EnsureWindow() {
 }
 
 void QtDisplayHost::PlaceWindow() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = TargetScreen();
     if (!screen || !window_) return;
     window_->setScreen(screen);
     // Without a window manager a full-screen request alone leaves the window 0 x 0.
@@ -414,8 +435,61 @@ void QtDisplayHost::Deactivated() {
     if (callback) callback();
 }
 
+void QtDisplayHost::TrackLauncher(QWindow* window) {
+    // Menus, lists and tips that take the keyboard for a moment are not where the user is.
+    if (!window || window == window_ || window == launcher_ || window->type() == Qt::Popup ||
+        window->type() == Qt::ToolTip)
+        return;
+    for (const QMetaObject::Connection& c : launcherConnections_) QObject::disconnect(c);
+    launcherConnections_.clear();
+    launcher_ = window;
+    auto refresh = [this] { RefreshLayout(); };
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::xChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::yChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::widthChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::heightChanged, context_, refresh));
+    launcherConnections_.push_back(QObject::connect(window, &QWindow::screenChanged, context_, refresh));
+    RefreshLayout();
+}
+
+void QtDisplayHost::RefreshLayout() {
+    std::vector<OutputArea> outputs;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        outputs.push_back({screen->name().toStdString(), {g.x(), g.y(), g.width(), g.height()}, screen == primary});
+    }
+    std::optional<PixelRect> area;
+    if (launcher_) {
+        const QRect g = launcher_->frameGeometry();
+        area = PixelRect{g.x(), g.y(), g.width(), g.height()};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    outputs_ = std::move(outputs);
+    launcherArea_ = area;
+}
+
+std::string QtDisplayHost::TargetOutputLocked() {
+    if (!sessionOutput_.empty()) return sessionOutput_;
+    const int chosen = ChooseOutput(outputs_, launcherArea_);
+    return chosen >= 0 ? outputs_[chosen].name : std::string();
+}
+
+std::string QtDisplayHost::TargetOutput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return TargetOutputLocked();
+}
+
+QScreen* QtDisplayHost::TargetScreen() {
+    const QString name = QString::fromStdString(TargetOutput());
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == name) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
 void QtDisplayHost::ScreenGeometryChanged() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    RefreshLayout();
+    QScreen* screen = TargetScreen();
     if (!screen) return;
     const qreal ratio = screen->devicePixelRatio();
     const QSize device(qRound(screen->geometry().width() * ratio), qRound(screen->geometry().height() * ratio));

@@ -12,11 +12,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "DisplayHost.h"
 #include "ModeBackend.h"
+#include "OutputChoice.h"
 
 class QObject;
+class QScreen;
 
 namespace platform {
 
@@ -35,6 +40,7 @@ public:
     void ShowExclusive(int width, int height, std::function<void()> onDeactivated) override;
     void HideExclusive() override;
     void Present(const PixelBuffer& frame) override;
+    bool ModesEmulated() override { return modes_->Emulated(); }
 
     // For tests and diagnostics (GUI thread).
     QWindow* Window() const;
@@ -51,12 +57,19 @@ private:
     void Deactivated();  // reports the end of the session once
     void ScreenGeometryChanged();
     void WaitForScreen(int width, int height);
+    void TrackLauncher(QWindow* window);  // GUI thread
+    void RefreshLayout();                 // GUI thread
+    QScreen* TargetScreen();              // GUI thread
+    std::string TargetOutputLocked();     // mutex_ held
+    std::string TargetOutput();
 
     std::unique_ptr<ModeBackend> modes_;
     QObject* context_ = nullptr;         // lives on the GUI thread; queued calls go through it
     ExclusiveWindow* window_ = nullptr;  // GUI thread only
     bool hadActivation_ = false;         // GUI thread only
     QPointer<QWindow> previousFocus_;    // GUI thread only
+    QPointer<QWindow> launcher_;         // GUI thread only: the window that had the keyboard last
+    std::vector<QMetaObject::Connection> launcherConnections_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable screenChanged_;
@@ -67,6 +80,9 @@ private:
     bool flushQueued_ = false;
     bool sessionActive_ = false;
     HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
+    std::vector<OutputArea> outputs_;           // the screens as Qt has them
+    std::optional<PixelRect> launcherArea_;     // where launcher_ is
+    std::string sessionOutput_;                 // the output of the session, while one runs
     std::function<void()> onDeactivated_;
     std::atomic<int> framesShown_{0};
 };

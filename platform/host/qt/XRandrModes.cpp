@@ -6,8 +6,11 @@
 // exit (atexit) and by the guardian. Our own X connection is used only under our lock; X
 // errors on it (a refused change, e.g. BadMatch under XWayland) become a false result.
 //
-// Left out: outputs other than the primary one (other CRTCs stay as they are), rotated
-// outputs are handled only by swapping width and height, and panning.
+// The output is the primary one at first; the host names another (the launcher's) with
+// UseOutput while the screen is in its own mode. Only that output's CRTC changes; the other
+// outputs stay as they are.
+//
+// Left out: rotated outputs are handled only by swapping width and height, and panning.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
@@ -26,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "ModeBackend.h"
 
@@ -145,6 +150,7 @@ struct XRandrState {
     std::timed_mutex mutex;
     Display* display = nullptr;
     ::Window root = 0;
+    std::string outputName;
     SavedConfig original;
     HostMode originalMode;
     HostMode current;
@@ -174,6 +180,61 @@ struct XRandrState {
     }
 };
 
+// Reads output id's CRTC configuration and modes into s. False, leaving s as it was, when
+// the output shows nothing (disconnected, off, or without modes).
+bool LoadOutput(XRandrState& s, XRRScreenResources* resources, RROutput id) {
+    Display* display = s.display;
+    XRROutputInfo* output = XRRGetOutputInfo(display, resources, id);
+    if (!output || output->connection != RR_Connected || output->crtc == 0 || output->nmode <= 0) {
+        if (output) XRRFreeOutputInfo(output);
+        return false;
+    }
+    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
+    if (!crtc || crtc->mode == 0) {
+        if (crtc) XRRFreeCrtcInfo(crtc);
+        XRRFreeOutputInfo(output);
+        return false;
+    }
+    SavedConfig saved;
+    saved.crtc = output->crtc;
+    saved.mode = crtc->mode;
+    saved.x = crtc->x;
+    saved.y = crtc->y;
+    saved.rotation = crtc->rotation;
+    saved.outputCount = static_cast<uint32_t>(std::min(crtc->noutput, MaxOutputs));
+    for (uint32_t i = 0; i < saved.outputCount; ++i) saved.outputs[i] = crtc->outputs[i];
+    RootSize(display, saved.screenWidth, saved.screenHeight);
+    saved.screenMmWidth = DisplayWidthMM(display, DefaultScreen(display));
+    saved.screenMmHeight = DisplayHeightMM(display, DefaultScreen(display));
+
+    std::vector<HostMode> modes;
+    std::vector<RRMode> modeIds;
+    HostMode originalMode;
+    const bool rotated = Rotated(crtc->rotation);
+    for (int i = 0; i < output->nmode; ++i) {
+        const XRRModeInfo* info = FindMode(resources, output->modes[i]);
+        if (!info) continue;
+        HostMode mode;
+        mode.width = static_cast<int>(rotated ? info->height : info->width);
+        mode.height = static_cast<int>(rotated ? info->width : info->height);
+        mode.refreshHz = RefreshOf(*info);
+        modes.push_back(mode);
+        modeIds.push_back(info->id);
+        if (info->id == crtc->mode) originalMode = mode;
+    }
+    if (originalMode.width == 0) originalMode = {static_cast<int>(crtc->width), static_cast<int>(crtc->height), 60};
+
+    s.outputName.assign(output->name, static_cast<size_t>(output->nameLen));
+    s.original = saved;
+    s.originalMode = originalMode;
+    s.current = originalMode;
+    s.modes = std::move(modes);
+    s.modeIds = std::move(modeIds);
+    XRRFreeCrtcInfo(crtc);
+    XRRFreeOutputInfo(output);
+    return true;
+}
+
 XRandrState* state = nullptr;
 
 void RestoreAtExit() {
@@ -199,66 +260,20 @@ XRandrState* OpenState() {
     const ::Window root = DefaultRootWindow(display);
     XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
     if (!resources) return fail();
-    // The primary output, else the first connected output that shows something.
-    XRROutputInfo* output = nullptr;
-    RROutput primary = XRRGetOutputPrimary(display, root);
-    auto usable = [&](RROutput id) -> XRROutputInfo* {
-        XRROutputInfo* info = XRRGetOutputInfo(display, resources, id);
-        if (info && info->connection == RR_Connected && info->crtc != 0 && info->nmode > 0) return info;
-        if (info) XRRFreeOutputInfo(info);
-        return nullptr;
-    };
-    if (primary) output = usable(primary);
-    for (int i = 0; !output && i < resources->noutput; ++i) output = usable(resources->outputs[i]);
-    // XWayland lists modes but cannot really change them: emulate there.
-    if (output && output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0) {
-        XRRFreeOutputInfo(output);
-        output = nullptr;
-    }
-    if (!output) {
-        XRRFreeScreenResources(resources);
-        return fail();
-    }
-    XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc);
-    if (!crtc || crtc->mode == 0) {
-        if (crtc) XRRFreeCrtcInfo(crtc);
-        XRRFreeOutputInfo(output);
-        XRRFreeScreenResources(resources);
-        return fail();
-    }
-
     auto* s = new XRandrState();
     s->display = display;
     s->root = root;
-    SavedConfig& saved = s->original;
-    saved.crtc = output->crtc;
-    saved.mode = crtc->mode;
-    saved.x = crtc->x;
-    saved.y = crtc->y;
-    saved.rotation = crtc->rotation;
-    saved.outputCount = static_cast<uint32_t>(std::min(crtc->noutput, MaxOutputs));
-    for (uint32_t i = 0; i < saved.outputCount; ++i) saved.outputs[i] = crtc->outputs[i];
-    RootSize(display, saved.screenWidth, saved.screenHeight);
-    saved.screenMmWidth = DisplayWidthMM(display, DefaultScreen(display));
-    saved.screenMmHeight = DisplayHeightMM(display, DefaultScreen(display));
-
-    const bool rotated = Rotated(crtc->rotation);
-    for (int i = 0; i < output->nmode; ++i) {
-        const XRRModeInfo* info = FindMode(resources, output->modes[i]);
-        if (!info) continue;
-        HostMode mode;
-        mode.width = static_cast<int>(rotated ? info->height : info->width);
-        mode.height = static_cast<int>(rotated ? info->width : info->height);
-        mode.refreshHz = RefreshOf(*info);
-        s->modes.push_back(mode);
-        s->modeIds.push_back(info->id);
-        if (info->id == crtc->mode) s->originalMode = mode;
-    }
-    if (s->originalMode.width == 0) s->originalMode = {static_cast<int>(crtc->width), static_cast<int>(crtc->height), 60};
-    s->current = s->originalMode;
-    XRRFreeCrtcInfo(crtc);
-    XRRFreeOutputInfo(output);
+    // The primary output, else the first connected output that shows something.
+    bool loaded = false;
+    if (RROutput primary = XRRGetOutputPrimary(display, root)) loaded = LoadOutput(*s, resources, primary);
+    for (int i = 0; !loaded && i < resources->noutput; ++i) loaded = LoadOutput(*s, resources, resources->outputs[i]);
     XRRFreeScreenResources(resources);
+    // XWayland lists modes but cannot really change them: emulate there.
+    if (!loaded || s->outputName.compare(0, 8, "XWAYLAND") == 0) {
+        ownDisplay.store(nullptr);
+        delete s;
+        return fail();
+    }
 
     // A server with one fixed mode (Xvfb) is emulated instead.
     bool severalSizes = false;
@@ -331,6 +346,24 @@ public:
         state->RestoreLocked();
     }
 
+    void UseOutput(const std::string& name) override {
+        std::lock_guard<std::timed_mutex> lock(state->mutex);
+        // The output in a mode of ours keeps it until it is given back.
+        if (name.empty() || name == state->outputName || state->changed) return;
+        XRRScreenResources* resources = XRRGetScreenResourcesCurrent(state->display, state->root);
+        if (!resources) return;
+        for (int i = 0; i < resources->noutput; ++i) {
+            XRROutputInfo* info = XRRGetOutputInfo(state->display, resources, resources->outputs[i]);
+            const bool named = info && name == std::string(info->name, static_cast<size_t>(info->nameLen));
+            if (info) XRRFreeOutputInfo(info);
+            if (named) {
+                LoadOutput(*state, resources, resources->outputs[i]);
+                break;
+            }
+        }
+        XRRFreeScreenResources(resources);
+    }
+
     bool Emulated() const override { return false; }
 };
 
@@ -363,9 +396,16 @@ void StartDisplayGuardian() {
     posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianFd);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // A session of its own: a signal to the program's whole process group (kill -9 -PGID,
+    // a closed terminal) must not take the guardian with it. It still ends when the
+    // program does, through the socket.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* arguments[] = {const_cast<char*>(DisplayGuardianName), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     if (spawned != 0) {
@@ -382,8 +422,8 @@ bool IsDisplayGuardian(int argc, char** argv) {
 }
 
 int RunDisplayGuardian() {
-    // Ctrl+C in the terminal reaches the whole process group; the guardian must outlive
-    // the program to do its work.
+    // The guardian has a session of its own, but a signal may still be sent to it by
+    // name or by hand; it must outlive the program to do its work.
     signal(SIGINT, SIG_IGN);
     signal(SIGTERM, SIG_IGN);
     signal(SIGHUP, SIG_IGN);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -87,17 +88,21 @@ TEST(HostKeys, QtKeysMapToWin32VirtualKeys) {
     for (const Case& c : cases) EXPECT_EQ(c.virtualKey, platform::VirtualKeyForQtKey(c.qtKey)) << c.qtKey;
 }
 
-TEST(HostEmulatedModes, ListsTheUsualSizesAndTheScreensOwn) {
+TEST(HostEmulatedModes, ListsTheUsualSizesThatFitAndTheScreensOwn) {
     auto modes = platform::CreateEmulatedModes(1234, 777);
     EXPECT_TRUE(modes->Emulated());
     EXPECT_EQ(1234, modes->Current().width);
-    bool own = false, vga = false;
+    bool own = false, vga = false, xga = false;
     for (const platform::HostMode& m : modes->Modes()) {
         own = own || (m.width == 1234 && m.height == 777);
         vga = vga || (m.width == 640 && m.height == 480);
+        xga = xga || (m.width == 1024 && m.height == 768);
+        EXPECT_TRUE(m.width <= 1234 && m.height <= 777) << m.width << "x" << m.height << " is larger than the screen";
     }
     EXPECT_TRUE(own);
     EXPECT_TRUE(vga);
+    EXPECT_TRUE(xga);
+    EXPECT_FALSE(modes->Set(1280, 720)) << "a size that does not fit is not offered";
     EXPECT_FALSE(modes->Set(641, 480));
     EXPECT_EQ(1234, modes->Current().width) << "a refused size changes nothing";
     EXPECT_TRUE(modes->Set(640, 480));
@@ -107,9 +112,9 @@ TEST(HostEmulatedModes, ListsTheUsualSizesAndTheScreensOwn) {
     EXPECT_EQ(777, modes->Current().height);
 }
 
-TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizes) {
-    setenv("QUORVALE_MODES", "800x600,bad,1024x768", 1);
-    auto modes = platform::CreateEmulatedModes(800, 600);
+TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizesThatFit) {
+    setenv("QUORVALE_MODES", "800x600,bad,1024x768,1280x720", 1);
+    auto modes = platform::CreateEmulatedModes(1024, 768);
     unsetenv("QUORVALE_MODES");
     const std::vector<platform::HostMode> listed = modes->Modes();
     ASSERT_EQ(2u, listed.size());
@@ -117,15 +122,17 @@ TEST(HostEmulatedModes, TheEnvironmentMayReplaceTheUsualSizes) {
     EXPECT_EQ(1024, listed[1].width);
 }
 
-// A server that lists modes but refuses every real change.
+// A server that lists modes but refuses every real change; one listed size is wider than
+// the screen.
 class RefusingModes final : public platform::ModeBackend {
 public:
-    std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}}; }
+    std::vector<platform::HostMode> Modes() override { return {{1024, 768, 60}, {640, 480, 60}, tooWide}; }
     platform::HostMode Current() override { return {1024, 768, 60}; }
     bool Set(int, int) override { return false; }
     void Restore() override { ++restores; }
     bool Emulated() const override { return false; }
     int restores = 0;
+    platform::HostMode tooWide{QGuiApplication::primaryScreen()->size().width() + 16, 480, 60};
 };
 
 TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
@@ -133,6 +140,8 @@ TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
     RefusingModes* modes = owned.get();
     platform::QtDisplayHost host(std::move(owned));
     EXPECT_FALSE(host.SetMode(700, 500)) << "an unlisted size stays refused";
+    EXPECT_FALSE(host.SetMode(modes->tooWide.width, modes->tooWide.height))
+        << "a listed size wider than the screen would be shown cut: refused";
     ASSERT_TRUE(host.SetMode(640, 480));
     EXPECT_EQ(640, host.CurrentMode().width);
     EXPECT_EQ(480, host.CurrentMode().height);
@@ -172,6 +181,40 @@ TEST_F(QtDisplayHostTest, TheExclusiveWindowCoversTheScreen) {
     EXPECT_TRUE(window->flags() & Qt::FramelessWindowHint);
     host->HideExclusive();
     EXPECT_FALSE(window->isVisible());
+}
+
+// An emulated mode on the larger screen: each canvas pixel is an equal square of device
+// pixels, the largest whole scale that fits, centred on black. A one-dot grid shows any
+// row or column that came out wider or narrower than its neighbours.
+TEST_F(QtDisplayHostTest, AnEmulatedCanvasIsShownAtAWholeScaleCentredOnBlack) {
+    const QSize device = screen->geometry().size() * screen->devicePixelRatio();
+    const int width = 120, height = 90;  // fits at least twice on any offscreen screen
+    const int scale = std::min(device.width() / width, device.height() / height);
+    ASSERT_GE(scale, 2);
+    ShowAndWaitForActivation([] {});
+    PixelBuffer frame(width, height, 32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) frame.setPixel(x, y, ((x + y) % 2) ? 0x00FFFF00 : 0x000000FF);
+    host->Present(frame);
+    ASSERT_TRUE(ProcessUntil([&] { return host->FramesShown() >= 1; }));
+    QCoreApplication::processEvents();
+    const QImage shot = screen->grabWindow(host->Window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(device, shot.size());
+    const int left = (device.width() - width * scale) / 2, top = (device.height() - height * scale) / 2;
+    int wrong = 0;
+    for (int y = 0; y < device.height() && wrong < 5; ++y) {
+        for (int x = 0; x < device.width() && wrong < 5; ++x) {
+            const int cx = x - left, cy = y - top;
+            QRgb expected = qRgb(0, 0, 0);
+            if (cx >= 0 && cy >= 0 && cx < width * scale && cy < height * scale)
+                expected = ((cx / scale + cy / scale) % 2) ? qRgb(0xFF, 0xFF, 0) : qRgb(0, 0, 0xFF);
+            if ((shot.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF)) {
+                ADD_FAILURE() << "device pixel (" << x << ", " << y << ") is " << std::hex << shot.pixel(x, y)
+                              << ", not " << expected << " at scale " << std::dec << scale;
+                ++wrong;
+            }
+        }
+    }
 }
 
 TEST_F(QtDisplayHostTest, FramesFromAnotherThreadReachTheWindowNewestFirst) {
