@@ -19,6 +19,12 @@ PACKAGES=(
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
   # the Windows build (mingw-w64 cross compilers, windres) and running it under Wine
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
+  # the installed program: its Debian package (dpkg-shlibdeps, lintian), the checks of its
+  # desktop entry, metainfo and icons, and Qt's X11 platform plugin it runs on
+  dpkg-dev lintian desktop-file-utils appstream file qt6-qpa-plugins
+  # the accessibility check: the AT-SPI bus and registry on a private D-Bus session, read
+  # from Python
+  at-spi2-core dbus-daemon python3 python3-pyatspi gir1.2-atspi-2.0
   # sanitizer builds and fuzzing (clang's libFuzzer)
   clang libclang-rt-14-dev
 )

@@ -13,9 +13,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
@@ -68,6 +70,14 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
     COLORREF colour = 0;
+    QString group;  // the label of its grid, for its accessible name
+
+    // A screen reader names the box by its grid, place and colour.
+    void nameForScreenReaders(int place) {
+        setAccessibleName(QStringLiteral("%1 %2: 赤 %3、緑 %4、青 %5")
+                              .arg(group).arg(place).arg(GetRValue(colour))
+                              .arg(GetGValue(colour)).arg(GetBValue(colour)));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -146,6 +156,8 @@ public:
         basicGrid->setSpacing(0);
         for (int i = 0; i < 48; ++i) {
             Swatch* swatch = addSwatch(BasicColours()[i]);
+            swatch->group = QStringLiteral("基本色");
+            swatch->nameForScreenReaders(i + 1);
             if (i == 0) basicLabel->setBuddy(swatch);
             basicGrid->addWidget(swatch, i / 8, i % 8);
             connect(swatch, &QAbstractButton::clicked, this, [this, swatch] { choose(swatch); });
@@ -157,6 +169,8 @@ public:
         customGrid->setSpacing(0);
         for (int i = 0; i < 16; ++i) {
             Swatch* swatch = addSwatch(custom_[static_cast<size_t>(i)]);
+            swatch->group = QStringLiteral("作成した色");
+            swatch->nameForScreenReaders(i + 1);
             if (i == 0) customLabel->setBuddy(swatch);
             customSwatches_[static_cast<size_t>(i)] = swatch;
             customGrid->addWidget(swatch, i / 8, i % 8);
@@ -183,6 +197,7 @@ public:
         auto* right = new QVBoxLayout(panel_);
         right->setContentsMargins(0, 0, 0, 0);
         spectrum_ = new SpectrumField(panel_);
+        spectrum_->setAccessibleName(QStringLiteral("色合いと鮮やかさ"));
         spectrum_->picked = [this](int hue, int saturation) {
             Hsl hsl = ToHsl(colour_);
             hsl.hue = hue;
@@ -192,6 +207,7 @@ public:
         };
         right->addWidget(spectrum_);
         preview_ = new QLabel;
+        preview_->setAccessibleName(QStringLiteral("選択した色"));
         preview_->setFixedHeight(40);
         preview_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         preview_->setAutoFillBackground(true);
@@ -203,6 +219,10 @@ public:
             box->setRange(0, i == 0 ? 239 : i < 3 ? 240 : 255);
             auto* label = new QLabel(QString::fromUtf8(names[i]));
             label->setBuddy(box);
+            // The box's own text field takes the focus too: both carry the label's words.
+            const QString spoken = label->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)|:")));
+            box->setAccessibleName(spoken);
+            if (auto* field = box->findChild<QLineEdit*>()) field->setAccessibleName(spoken);
             numbers->addWidget(label, i % 3, (i / 3) * 2);
             numbers->addWidget(box, i % 3, (i / 3) * 2 + 1);
             spins_[static_cast<size_t>(i)] = box;
@@ -272,6 +292,9 @@ private:
         QPalette palette = preview_->palette();
         palette.setColor(QPalette::Window, ToQColor(colour_));
         preview_->setPalette(palette);
+        preview_->setAccessibleDescription(QStringLiteral("赤 %1、緑 %2、青 %3")
+                                               .arg(GetRValue(colour_)).arg(GetGValue(colour_))
+                                               .arg(GetBValue(colour_)));
     }
 
     void numberEdited(int which) {
@@ -291,6 +314,7 @@ private:
         auto slot = static_cast<size_t>(customSlot_);
         custom_[slot] = colour_;
         customSwatches_[slot]->colour = colour_;
+        customSwatches_[slot]->nameForScreenReaders(customSlot_ + 1);
         customSwatches_[slot]->update();
         customSlot_ = (customSlot_ + 1) % 16;
     }

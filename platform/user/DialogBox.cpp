@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DialogAccessibility.h"
 #include "DialogInternal.h"
 
 namespace platform {
@@ -185,6 +186,7 @@ void BuildControls(DialogWindow& dialog, QDialog* widget) {
         }
         dialog.controls.push_back(std::move(control));
     }
+    LinkDialogLabels(dialog);
 }
 
 // The first control that Tab reaches: visible, enabled, with WS_TABSTOP.

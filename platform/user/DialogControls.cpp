@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -161,11 +162,14 @@ private:
 };
 
 // A static text; SS_CENTERIMAGE centres it vertically, SS_SUNKEN or WS_EX_STATICEDGE
-// give it a sunken edge.
-class StaticText : public QFrame {
+// give it a sunken edge. It draws its text itself; it is a QLabel so that screen readers
+// take it for the label of the control it names (LinkDialogLabels).
+class StaticText : public QLabel {
 public:
     StaticText(const QString& text, DWORD style, DWORD exStyle, QWidget* parent)
-        : QFrame(parent), text_(text), style_(style) {
+        : QLabel(parent), text_(text), style_(style) {
+        setTextFormat(Qt::PlainText);
+        QLabel::setText(text);
         if ((style & SS_SUNKEN) || (exStyle & WS_EX_STATICEDGE)) {
             setFrameStyle(QFrame::Panel | QFrame::Sunken);
             setLineWidth(1);
@@ -175,6 +179,7 @@ public:
     QString text() const { return text_; }
     void setText(const QString& text) {
         text_ = text;
+        QLabel::setText(text);  // what a screen reader reads
         update();
     }
 

@@ -1,5 +1,6 @@
 // ChooseColorA: the record it checks, the custom colours it reads and writes back, the
 // colour it returns, both through the test seam and through the chooser dialog itself.
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -190,6 +191,37 @@ TEST_F(ChooserDialogTest, FullOpenAndPreventFullOpen) {
     Choose([](QDialog* chooser) {
         EXPECT_FALSE(Numbers(chooser)[0]->isVisible());
         EXPECT_FALSE(Button(chooser, QStringLiteral("色の作成(&D) >>"))->isEnabled());
+        chooser->reject();
+    });
+}
+
+// What a screen reader says: every control that takes the focus has a name, a colour box
+// says its place and colour, and a custom box renamed when a new colour is stored in it.
+TEST_F(ChooserDialogTest, EveryControlIsNamedForScreenReaders) {
+    record_.Flags = CC_RGBINIT | CC_FULLOPEN;
+    Choose([](QDialog* chooser) {
+        auto name = [](QWidget* widget) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+        };
+        int focusable = 0;
+        for (QWidget* widget : chooser->findChildren<QWidget*>()) {
+            if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisibleTo(chooser)) continue;
+            ++focusable;
+            EXPECT_FALSE(name(widget).isEmpty()) << widget->metaObject()->className();
+        }
+        EXPECT_GT(focusable, 64);
+        EXPECT_EQ(QStringLiteral("色合い"), name(Numbers(chooser)[0]));
+        QList<QAbstractButton*> swatches = Swatches(chooser);
+        EXPECT_EQ(QStringLiteral("基本色 1: 赤 255、緑 128、青 128"), name(swatches[0]));
+        EXPECT_EQ(QStringLiteral("作成した色 1: 赤 0、緑 255、青 0"), name(swatches[48]));
+        swatches[48]->click();
+        QList<QSpinBox*> numbers = Numbers(chooser);
+        numbers[3]->setValue(12);
+        numbers[4]->setValue(34);
+        numbers[5]->setValue(56);
+        Button(chooser, QStringLiteral("作成した色に追加(&A)"))->click();
+        EXPECT_EQ(QStringLiteral("作成した色 1: 赤 12、緑 34、青 56"), name(swatches[48]));
         chooser->reject();
     });
 }

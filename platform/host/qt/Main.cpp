@@ -2,8 +2,11 @@
 // the program's entry on the GUI thread as the system would (the module instance handle;
 // previous instance, command line and show flag unused), then exits with its result.
 // The same executable started as the display guardian runs only the guardian.
-// Left out: command-line arguments (the program takes none; Qt's own are still honoured).
+// The program takes no arguments; the launcher answers --help and --version and checks that
+// a display can be reached before Qt starts (CommandLine.h). Qt's own options still work.
 #include <QApplication>
+
+#include "CommandLine.h"
 
 #include "DisplayHost.h"
 #include "ModeBackend.h"
@@ -13,7 +16,14 @@
 int main(int argc, char** argv) {
     if (platform::IsDisplayGuardian(argc, argv)) return platform::RunDisplayGuardian();
 
+    const int early = platform::HandleCommandLine(argc, argv, stdout, stderr);
+    if (early >= 0) return early;
+
+    platform::ExitQuietlyOnFatalStartupMessages(true);
     QApplication application(argc, argv);
+    platform::ExitQuietlyOnFatalStartupMessages(false);
+    // Desktops match the windows to the installed menu entry and its icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quorvale.Quorvale"));
     platform::InstallFontSubstitutes();
     platform::SetHost(platform::CreateQtDisplayHost());
     platform::StartDisplayGuardian();
