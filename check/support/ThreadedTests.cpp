@@ -96,4 +96,6 @@ int UnmarkedThreadsStatus() {
     return 1;
 }
 
+unsigned long ThreadsStarted() { return threadsStarted.load(); }
+
 }  // namespace testsupport

@@ -18,6 +18,9 @@ void ListThreadedTests();
 // Nonzero when a test in an unmarked file started a thread; says which, and how to fix it.
 int UnmarkedThreadsStatus();
 
+// The threads started so far in this process, Qt's own workers left out.
+unsigned long ThreadsStarted();
+
 }  // namespace testsupport
 
 // Put at file scope in a test file whose tests (any of them) start threads, directly or
