@@ -10,6 +10,12 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   # the platform layer: Qt 6 widgets, XRandR mode changes, XTest for end-to-end input
   qt6-base-dev qt6-base-dev-tools libx11-dev libxrandr-dev libxtst-dev
+  # native Wayland: Qt's Wayland platform, and the client library, wayland-scanner and
+  # protocol descriptions for the output-management client code of wlroots compositors
+  qt6-wayland libwayland-dev wayland-protocols
+  # real mode changes on KDE Plasma and GNOME: KDE's output-management protocol; KDE's and
+  # GNOME's compositors (and a session bus) for their tests
+  plasma-wayland-protocols kwin-wayland mutter dbus libglib2.0-bin
   # the Japanese dialog and test-screen fonts
   fonts-ipafont-gothic
   # test suite and benchmarks
@@ -17,6 +23,9 @@ PACKAGES=(
   # X servers for the end-to-end tests: Xorg with the dummy driver (real mode
   # changes), Xvfb as the fallback, and the tools to drive and inspect them
   xserver-xorg-core xserver-xorg-video-dummy xvfb x11-xserver-utils x11-apps xdotool imagemagick
+  # sway on its headless backend for the Wayland end-to-end tests, with wtype (keys)
+  # and grim (screenshots)
+  sway wtype grim
   # the Windows build (mingw-w64 cross compilers, windres) and running it under Wine
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64
   # the installed program: its Debian package (dpkg-shlibdeps, lintian), the checks of its

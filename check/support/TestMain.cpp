@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include "DisplayHost.h"
+#include "ModeBackend.h"
 #include "Platform.h"
 #include "TestSupport.h"
 #include "ThreadedTests.h"
 
 int main(int argc, char** argv) {
+    // Tests of the guardian start this program as the guardian, as the real one starts itself.
+    if (platform::IsDisplayGuardian(argc, argv)) return platform::RunDisplayGuardian();
     testing::InitGoogleTest(&argc, argv);
     if (argc == 2 && std::strcmp(argv[1], "--list-threaded-tests") == 0) {
         testsupport::ListThreadedTests();

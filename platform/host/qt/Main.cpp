@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
     const int early = platform::HandleCommandLine(argc, argv, stdout, stderr);
     if (early >= 0) return early;
 
+    // On a Wayland desktop the native platform comes first and XWayland only where it
+    // cannot start; a platform the user names is taken as it is.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+
     platform::ExitQuietlyOnFatalStartupMessages(true);
     QApplication application(argc, argv);
     platform::ExitQuietlyOnFatalStartupMessages(false);

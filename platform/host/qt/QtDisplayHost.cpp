@@ -34,9 +34,13 @@
 #include <mutex>
 #include <set>
 
+#include "CompositorModes.h"
 #include "IntegerScale.h"
 #include "Platform.h"
 #include "WindowObjects.h"
+#if QUORVALE_WAYLAND_MODES
+#include "WlrOutputModes.h"
+#endif
 
 namespace platform {
 
@@ -461,7 +465,11 @@ void QtDisplayHost::RefreshLayout() {
     }
     std::optional<PixelRect> area;
     if (launcher_) {
-        const QRect g = launcher_->frameGeometry();
+        QRect g = launcher_->frameGeometry();
+        // On Wayland a window does not know where it is, only which output shows it (once
+        // the compositor has shown it there).
+        if (QGuiApplication::platformName() == QLatin1String("wayland") && launcher_->screen())
+            g = launcher_->screen()->geometry();
         area = PixelRect{g.x(), g.y(), g.width(), g.height()};
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -526,6 +534,21 @@ std::unique_ptr<DisplayHost> CreateQtDisplayHost() {
     const QByteArray forced = qgetenv("QUORVALE_DISPLAY");
     std::unique_ptr<ModeBackend> modes;
     if (forced != "virtual" && QGuiApplication::platformName() == QLatin1String("xcb")) modes = CreateXRandrModes();
+    if (!modes && forced != "virtual" && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // The compositor's own output configuration: wlroots', KDE Plasma's or Mutter's,
+        // whichever it offers.
+        ScreenHint launcher;
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            launcher.name = screen->name().toStdString();
+            launcher.x = screen->geometry().x();
+            launcher.y = screen->geometry().y();
+        }
+#if QUORVALE_WAYLAND_MODES
+        modes = CreateWlrOutputModes(launcher.name);
+#endif
+        if (!modes) modes = CreateKdeOutputModes(launcher);
+        if (!modes) modes = CreateMutterModes(launcher);
+    }
     if (!modes) {
         QScreen* screen = QGuiApplication::primaryScreen();
         int width = 1024, height = 768;

@@ -87,8 +87,9 @@ private:
     std::atomic<int> framesShown_{0};
 };
 
-// Chooses the modes for this machine: XRandR on X11 when the server can change modes,
-// emulation otherwise (Wayland, offscreen, one fixed mode) or when QUORVALE_DISPLAY is
+// Chooses the modes for this machine: XRandR on X11 when the server can change modes, a
+// wlroots compositor's output management on Wayland when it offers it, emulation
+// otherwise (other compositors, offscreen, one fixed mode) or when QUORVALE_DISPLAY is
 // "virtual". Needs a Qt GUI application.
 std::unique_ptr<DisplayHost> CreateQtDisplayHost();
 

@@ -1,6 +1,6 @@
-// Real display-mode changes through XRandR 1.3 on the primary output of $DISPLAY, and the
-// guardian process that gives the original mode back when this process dies without
-// doing so itself (kill -9, a crash, a fatal signal).
+// Real display-mode changes through XRandR 1.3 on the primary output of $DISPLAY, and what
+// the guardian process (DisplayGuardian.cpp) needs to give the original mode back when
+// this process dies without doing so itself (kill -9, a crash, a fatal signal).
 //
 // The original mode is given back by Restore (the DirectDraw object released), at process
 // exit (atexit) and by the guardian. Our own X connection is used only under our lock; X
@@ -13,16 +13,9 @@
 // Left out: rotated outputs are handled only by swapping width and height, and panning.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,17 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "DisplayGuardian.h"
 #include "ModeBackend.h"
-
-extern char** environ;
 
 namespace platform {
 
-const char DisplayGuardianName[] = "quorvale-display-guardian";
-
 namespace {
 
-constexpr int GuardianFd = 3;
 constexpr int MaxOutputs = 16;
 constexpr uint32_t ConfigMagic = 0x51564731;
 
@@ -157,17 +146,11 @@ struct XRandrState {
     std::vector<HostMode> modes;
     std::vector<RRMode> modeIds;  // parallel to modes
     bool changed = false;
-    int guardian = -1;  // our end of the guardian's socket
 
     void TellGuardian(uint32_t changedFlag) {
-        if (guardian < 0) return;
         SavedConfig record = original;
         record.changed = changedFlag;
-        // One small record is written whole; a dead guardian must not raise SIGPIPE here.
-        if (send(guardian, &record, sizeof(record), MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof(record))) {
-            close(guardian);
-            guardian = -1;
-        }
+        TellDisplayGuardian(GuardianSource::XRandr, changedFlag != 0, &record, sizeof(record));
     }
 
     void RestoreLocked() {
@@ -373,85 +356,25 @@ std::unique_ptr<ModeBackend> CreateXRandrModes() {
     static std::once_flag opened;
     std::call_once(opened, [] {
         state = OpenState();
-        if (state) std::atexit(RestoreAtExit);
+        if (state) {
+            std::atexit(RestoreAtExit);
+            WantDisplayGuardian();
+        }
     });
     if (!state) return nullptr;
     return std::make_unique<XRandrModes>();
 }
 
-void StartDisplayGuardian() {
-    if (!state) return;
-    std::lock_guard<std::timed_mutex> lock(state->mutex);
-    if (state->guardian >= 0) return;
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-    // dup2 onto the same number would keep close-on-exec set.
-    if (ends[1] == GuardianFd) {
-        const int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, GuardianFd + 1);
-        close(ends[1]);
-        ends[1] = moved;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], GuardianFd);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // A session of its own: a signal to the program's whole process group (kill -9 -PGID,
-    // a closed terminal) must not take the guardian with it. It still ends when the
-    // program does, through the socket.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char* arguments[] = {const_cast<char*>(DisplayGuardianName), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, arguments, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    if (spawned != 0) {
-        close(ends[0]);
-        return;
-    }
-    state->guardian = ends[0];
-    if (state->changed) state->TellGuardian(1);
-}
-
-bool IsDisplayGuardian(int argc, char** argv) {
-    return argc >= 1 && argv[0] && std::strcmp(argv[0], DisplayGuardianName) == 0 &&
-           fcntl(GuardianFd, F_GETFD) != -1;
-}
-
-int RunDisplayGuardian() {
-    // The guardian has a session of its own, but a signal may still be sent to it by
-    // name or by hand; it must outlive the program to do its work.
-    signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, SIG_IGN);
-    signal(SIGHUP, SIG_IGN);
-    signal(SIGQUIT, SIG_IGN);
-    signal(SIGPIPE, SIG_IGN);
-    prctl(PR_SET_NAME, "quorvale-guard", 0, 0, 0);
-
+void RestoreXRandrFromRecord(const void* data, size_t size) {
     SavedConfig last;
-    SavedConfig incoming;
-    size_t filled = 0;
-    for (;;) {
-        const ssize_t n = read(GuardianFd, reinterpret_cast<char*>(&incoming) + filled, sizeof(incoming) - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the program has ended, one way or another
-        filled += static_cast<size_t>(n);
-        if (filled == sizeof(incoming)) {
-            if (incoming.magic == ConfigMagic) last = incoming;
-            filled = 0;
-        }
+    if (size != sizeof(last)) return;
+    std::memcpy(&last, data, sizeof(last));
+    if (last.magic != ConfigMagic || !last.changed) return;
+    if (Display* display = XOpenDisplay(nullptr)) {
+        TrapErrorsOn(display);
+        ApplyCrtc(display, last, static_cast<RRMode>(last.mode), last.screenWidth, last.screenHeight);
+        XCloseDisplay(display);
     }
-    if (last.changed) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            TrapErrorsOn(display);
-            ApplyCrtc(display, last, static_cast<RRMode>(last.mode), last.screenWidth, last.screenHeight);
-            XCloseDisplay(display);
-        }
-    }
-    return 0;
 }
 
 }  // namespace platform
