@@ -30,11 +30,11 @@ asan() {
 tsan() {
   echo "== threaded unit tests under ThreadSanitizer"
   configure_and_build "$ROOT/build-tsan" -DQUORVALE_SANITIZE=thread
-  # The tests whose code runs on several threads: message queues and keys, the test
-  # runner and the three tests on their own threads, DirectDraw's exclusive mode.
+  # The tests whose code runs on several threads carry the label "threaded": those of the
+  # files marked THREADED_TESTS() (check/support/ThreadedTests.h). A test that starts a
+  # thread in an unmarked file fails, so none is left out of this run.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/fuzz/tsan.supp" \
-    ctest --test-dir "$ROOT/build-tsan" -L unit -j"$JOBS" --output-on-failure --timeout 900 \
-    -R 'MessageQueues|Keyboard|Windows\.|Runner|Motion|Scaling|Brightness|DirectDraw|FullScreen'
+    ctest --test-dir "$ROOT/build-tsan" -L threaded -j"$JOBS" --output-on-failure --no-tests=error --timeout 900
 }
 
 fuzz() {

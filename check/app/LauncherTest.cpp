@@ -13,6 +13,9 @@
 #include "WindowObjects.h"
 #include "support/TestSupport.h"
 #include "support/AppHarness.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

@@ -22,6 +22,9 @@
 #include "support/TestDisplay.h"
 #include "support/MotionState.h"
 #include "support/TestSupport.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <list>
@@ -37,13 +36,6 @@
 #include "ShiftJis.h"
 
 namespace platform {
-
-QString DecodeShiftJis(const char* bytes, qsizetype length) {
-    // windows-31j is code page 932 itself; glibc's SHIFT_JIS would turn 0x5C into a yen sign.
-    QStringDecoder decoder("windows-31j");
-    if (!decoder.isValid()) decoder = QStringDecoder("Shift_JIS");
-    return decoder.decode(QByteArrayView(bytes, length));
-}
 
 namespace {
 

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-using namespace dialogstyle;
-
 bool IsClass(const DialogItemTemplate& item, const char* name) {
     return std::strcmp(item.className, name) == 0;
 }
@@ -25,15 +23,15 @@ bool IsClass(const DialogItemTemplate& item, const char* name) {
 // A static that shows text (not an icon, a frame or a rectangle).
 bool IsTextLabel(const DialogItemTemplate& item) {
     if (!IsClass(item, "STATIC") || item.text == nullptr || item.text[0] == 0) return false;
-    const DWORD type = item.style & SsTypeMask;
-    return type == SsLeft || type == SsCenter || type == SsRight || type == 0x000B /* simple */ ||
-           type == 0x000C /* left, no word wrap */;
+    const DWORD type = item.style & SS_TYPEMASK;
+    return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
+           type == SS_LEFTNOWORDWRAP;
 }
 
 bool NeedsLabel(const DialogItemTemplate& item) {
     if (IsClass(item, "COMBOBOX") || IsClass(item, "EDIT")) return true;
     if (IsClass(item, "BUTTON"))
-        return (item.style & BsTypeMask) == BsOwnerDraw || item.text == nullptr || item.text[0] == 0;
+        return (item.style & BS_TYPEMASK) == BS_OWNERDRAW || item.text == nullptr || item.text[0] == 0;
     return false;
 }
 
@@ -87,9 +85,9 @@ QString AccessibleNameFor(const DialogItemTemplate* items, int count, int index)
     bool prefixes = true;
     if (label >= 0) {
         text = QString::fromUtf8(items[label].text);
-        prefixes = (items[label].style & SsNoPrefix) == 0;
+        prefixes = (items[label].style & SS_NOPREFIX) == 0;
     } else if (index >= 0 && index < count && IsClass(items[index], "BUTTON") &&
-               (items[index].style & BsTypeMask) == BsOwnerDraw) {
+               (items[index].style & BS_TYPEMASK) == BS_OWNERDRAW) {
         text = QString::fromUtf8(items[index].text);
     } else {
         return QString();

@@ -97,7 +97,7 @@ private:
 
     // A multi-line edit with ES_WANTRETURN takes Enter for itself.
     bool FocusedWantsReturn() const {
-        const DWORD wants = dialogstyle::EsMultiLine | dialogstyle::EsWantReturn;
+        const DWORD wants = ES_MULTILINE | ES_WANTRETURN;
         for (const auto& control : dialog_.controls) {
             if (control->widget != nullptr && control->widget == focusWidget())
                 return std::strcmp(control->item->className, "EDIT") == 0 &&
@@ -117,7 +117,7 @@ private:
         for (const auto& control : dialog_.controls) {
             const DialogItemTemplate& item = *control->item;
             if (std::strcmp(item.className, "BUTTON") == 0 &&
-                (item.style & dialogstyle::BsTypeMask) == dialogstyle::BsDefPushButton)
+                (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 return item.id;
         }
         return IDOK;
@@ -127,7 +127,7 @@ private:
 };
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
-    if ((dialogTemplate.style & dialogstyle::DsSetFont) == 0 || dialogTemplate.fontFace[0] == 0)
+    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.fontFace[0] == 0)
         return QApplication::font();
     QFont font(QString::fromUtf8(dialogTemplate.fontFace));
     // The system asks for -MulDiv(points, LOGPIXELSY, 72): the em height in pixels.
@@ -209,7 +209,7 @@ QPoint PlacedTopLeft(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget
     const DialogTemplate& dialogTemplate = *dialog.dialogTemplate;
     QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return widget->frameGeometry().topLeft();
-    if (dialogTemplate.style & dialogstyle::DsCenter) {
+    if (dialogTemplate.style & DS_CENTER) {
         QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
                                             : screen->availableGeometry();
         // The frame counts: once the window is shown its frame is known and this runs again.
@@ -388,7 +388,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         // A new dialog comes to the front with the keyboard, as the system shows it.
         widget->raise();
         widget->activateWindow();
-        if (dialogTemplate->style & platform::dialogstyle::DsCenter)
+        if (dialogTemplate->style & DS_CENTER)
             platform::Place(*dialog, widget, ownerWidget);
         // A window manager's frame may arrive later still, and some managers place new
         // windows their own way: the framed window goes where it belongs.

@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTextLayout>
@@ -36,23 +34,9 @@
 #include "DialogInternal.h"
 #include "DisplayHost.h"
 #include "PixelBuffer.h"
+#include "ShiftJis.h"
 
 namespace platform {
-
-using namespace dialogstyle;
-using namespace dialogmessage;
-
-QString DecodeShiftJis(const char* text, int length) {
-    if (text == nullptr) return QString();
-    if (length < 0) length = static_cast<int>(std::strlen(text));
-    QStringDecoder decoder("windows-31j");
-    return decoder(QByteArrayView(text, length));
-}
-
-QByteArray EncodeShiftJis(const QString& text) {
-    QStringEncoder encoder("windows-31j");
-    return encoder(text);
-}
 
 void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text,
                      Qt::Alignment horizontal, bool centreVertically) {
@@ -151,7 +135,7 @@ protected:
             item.CtlID = static_cast<UINT>(control_.id);
             item.itemAction = ODA_DRAWENTIRE;
             item.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) |
-                             (isEnabled() ? 0 : OdsDisabled);
+                             (isEnabled() ? 0 : ODS_DISABLED);
             item.hwndItem = control_.handle;
             item.hDC = dc;
             item.rcItem = {0, 0, width, height};
@@ -180,7 +164,7 @@ public:
         : QLabel(parent), text_(text), style_(style) {
         setTextFormat(Qt::PlainText);
         QLabel::setText(text);
-        if ((style & SsSunken) || (exStyle & WS_EX_STATICEDGE)) {
+        if ((style & SS_SUNKEN) || (exStyle & WS_EX_STATICEDGE)) {
             setFrameStyle(QFrame::Panel | QFrame::Sunken);
             setLineWidth(1);
         }
@@ -199,11 +183,11 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        QPalette::WindowText));
-        DWORD type = style_ & SsTypeMask;
-        Qt::Alignment alignment = type == SsCenter ? Qt::AlignHCenter
-                                  : type == SsRight ? Qt::AlignRight : Qt::AlignLeft;
-        QString shown = (style_ & SsNoPrefix) ? text_ : WithoutPrefixes(text_);
-        DrawWrappedText(painter, contentsRect(), shown, alignment, (style_ & SsCenterImage) != 0);
+        DWORD type = style_ & SS_TYPEMASK;
+        Qt::Alignment alignment = type == SS_CENTER ? Qt::AlignHCenter
+                                  : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+        QString shown = (style_ & SS_NOPREFIX) ? text_ : WithoutPrefixes(text_);
+        DrawWrappedText(painter, contentsRect(), shown, alignment, (style_ & SS_CENTERIMAGE) != 0);
     }
 
 private:
@@ -221,26 +205,26 @@ void UseReadOnlyColours(QWidget* edit) {
 QWidget* CreateButton(ControlWindow& control, const QString& text, QWidget* parent) {
     DialogWindow* dialog = control.dialog;
     DWORD style = control.item->style;
-    DWORD type = style & BsTypeMask;
-    if (type == BsOwnerDraw) {
+    DWORD type = style & BS_TYPEMASK;
+    if (type == BS_OWNERDRAW) {
         auto* button = new OwnerDrawButton(control, parent);
         button->setText(text);
         QObject::connect(button, &QAbstractButton::clicked,
                          [dialog, &control] { dialog->Notify(control, BN_CLICKED); });
         return button;
     }
-    if (type == BsCheckBox || type == BsAutoCheckBox) {
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
         auto* box = new QCheckBox(text, parent);
-        bool automatic = type == BsAutoCheckBox;
+        bool automatic = type == BS_AUTOCHECKBOX;
         QObject::connect(box, &QAbstractButton::clicked, [dialog, &control, box, automatic](bool on) {
             if (!automatic) box->setChecked(!on);  // the procedure sets a plain check box
             dialog->Notify(control, BN_CLICKED);
         });
         return box;
     }
-    auto* button = new PushButton(text, (style & BsMultiLine) != 0, parent);
+    auto* button = new PushButton(text, (style & BS_MULTILINE) != 0, parent);
     // Only the first default push button looks like one: it is the one Enter presses.
-    if (type == BsDefPushButton && !dialog->hasDefaultLook) {
+    if (type == BS_DEFPUSHBUTTON && !dialog->hasDefaultLook) {
         button->setDefault(true);
         dialog->hasDefaultLook = true;
     }
@@ -251,8 +235,8 @@ QWidget* CreateButton(ControlWindow& control, const QString& text, QWidget* pare
 
 QWidget* CreateEdit(ControlWindow& control, const QString& text, QWidget* parent) {
     DWORD style = control.item->style;
-    bool readOnly = (style & EsReadOnly) != 0;
-    if (style & EsMultiLine) {
+    bool readOnly = (style & ES_READONLY) != 0;
+    if (style & ES_MULTILINE) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setReadOnly(readOnly);
         edit->setTabChangesFocus(true);
@@ -263,7 +247,7 @@ QWidget* CreateEdit(ControlWindow& control, const QString& text, QWidget* parent
         edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
                                                                 : Qt::ScrollBarAlwaysOff);
         // Without sideways scrolling a multi-line edit wraps its lines at its width.
-        bool wraps = !(style & (EsAutoHScroll | WS_HSCROLL));
+        bool wraps = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
         edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         edit->setPlainText(text);
@@ -281,7 +265,7 @@ QWidget* CreateEdit(ControlWindow& control, const QString& text, QWidget* parent
 QWidget* CreateComboBox(ControlWindow& control, QWidget* parent) {
     DialogWindow* dialog = control.dialog;
     auto* combo = new QComboBox(parent);
-    combo->setEditable((control.item->style & CbsTypeMask) == 0x0002);  // CBS_DROPDOWN
+    combo->setEditable((control.item->style & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
     QObject::connect(combo, &QComboBox::currentIndexChanged, [dialog, &control] {
         if (!control.changingSelection) dialog->Notify(control, CBN_SELCHANGE);
     });
@@ -389,14 +373,14 @@ LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPA
         case CB_RESETCONTENT:
             combo->clear();
             UpdateEmulationNotice(combo);
-            return CbOkay;
+            return CB_OKAY;
         case CB_INSERTSTRING:
             if (index == -1) index = combo->count();
             if (index < 0 || index > combo->count()) return CB_ERR;
             return insert(index);
-        case CbAddString: {
+        case CB_ADDSTRING: {
             int position = combo->count();
-            if (control.item->style & CbsSort) {
+            if (control.item->style & CBS_SORT) {
                 QString text = DecodeShiftJis(reinterpret_cast<const char*>(lParam));
                 position = 0;
                 while (position < combo->count() &&
@@ -417,10 +401,10 @@ LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPA
         case CB_GETCOUNT:
             return combo->count();
         case CB_GETLBTEXT:
-        case CbGetLbTextLen: {
+        case CB_GETLBTEXTLEN: {
             if (index < 0 || index >= combo->count()) return CB_ERR;
             QByteArray bytes = combo->itemData(index).toByteArray();
-            if (message == CbGetLbTextLen) return bytes.size();
+            if (message == CB_GETLBTEXTLEN) return bytes.size();
             if (lParam == 0) return CB_ERR;
             // The caller's buffer is as long as the text, as the system requires.
             std::memcpy(reinterpret_cast<char*>(lParam), bytes.constData(),
@@ -458,13 +442,13 @@ LRESULT ControlWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* control = widget;
     if (control == nullptr) return 0;
     switch (message) {
-        case WmSetText:
+        case WM_SETTEXT:
             SetControlText(control, DecodeShiftJis(reinterpret_cast<const char*>(lParam)));
             return TRUE;
-        case WmGetText:
+        case WM_GETTEXT:
             return CopyOut(EncodeShiftJis(ControlText(control)), reinterpret_cast<char*>(lParam),
                            static_cast<size_t>(wParam));
-        case WmGetTextLength:
+        case WM_GETTEXTLENGTH:
             return EncodeShiftJis(ControlText(control)).size();
         default:
             break;
@@ -479,7 +463,7 @@ LRESULT ControlWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
             case BM_SETCHECK:
                 if (checkBox) button->setChecked(wParam == BST_CHECKED);
                 return 0;
-            case BmClick:
+            case BM_CLICK:
                 button->click();
                 return 0;
             default:
@@ -506,7 +490,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wPa
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr) return FALSE;
-    return SendMessageA(control, platform::dialogmessage::WmSetText, 0,
+    return SendMessageA(control, WM_SETTEXT, 0,
                         reinterpret_cast<LPARAM>(text != nullptr ? text : "")) != 0;
 }
 

@@ -1,5 +1,5 @@
-// What the dialog files share: the style bits of dialogs and controls, the window objects
-// of a dialog and its controls, and the text helpers. Not part of the Win32 surface.
+// What the dialog files share: the window objects of a dialog and its controls, and the
+// text helpers. Not part of the Win32 surface.
 #pragma once
 
 #include <QString>
@@ -17,52 +17,6 @@ class QRect;
 class QWidget;
 
 namespace platform {
-
-// Style bits the dialog code reads (Win32 values; the program itself never names them).
-namespace dialogstyle {
-constexpr DWORD DsModalFrame = 0x0080;
-constexpr DWORD DsSetFont = 0x0040;
-constexpr DWORD DsCenter = 0x0800;
-constexpr DWORD WsMaximizeBox = 0x00010000;
-constexpr DWORD WsExClientEdge = 0x00000200;
-
-constexpr DWORD BsTypeMask = 0x000F;
-constexpr DWORD BsPushButton = 0x0000;
-constexpr DWORD BsDefPushButton = 0x0001;
-constexpr DWORD BsCheckBox = 0x0002;
-constexpr DWORD BsAutoCheckBox = 0x0003;
-constexpr DWORD BsOwnerDraw = 0x000B;
-constexpr DWORD BsMultiLine = 0x2000;
-
-constexpr DWORD SsTypeMask = 0x001F;
-constexpr DWORD SsLeft = 0x0000;
-constexpr DWORD SsCenter = 0x0001;
-constexpr DWORD SsRight = 0x0002;
-constexpr DWORD SsNoPrefix = 0x0080;
-constexpr DWORD SsCenterImage = 0x0200;
-constexpr DWORD SsSunken = 0x1000;
-
-constexpr DWORD EsMultiLine = 0x0004;
-constexpr DWORD EsAutoHScroll = 0x0080;
-constexpr DWORD EsReadOnly = 0x0800;
-constexpr DWORD EsWantReturn = 0x1000;
-
-constexpr DWORD CbsTypeMask = 0x0003;
-constexpr DWORD CbsDropDownList = 0x0003;
-constexpr DWORD CbsSort = 0x0100;
-}  // namespace dialogstyle
-
-// Messages and values the controls answer besides those in windows.h.
-namespace dialogmessage {
-constexpr UINT WmSetText = 0x000C;
-constexpr UINT WmGetText = 0x000D;
-constexpr UINT WmGetTextLength = 0x000E;
-constexpr UINT BmClick = 0x00F5;
-constexpr UINT CbAddString = 0x0143;
-constexpr UINT CbGetLbTextLen = 0x0149;
-constexpr UINT OdsDisabled = 0x0004;
-constexpr LRESULT CbOkay = 0;
-}  // namespace dialogmessage
 
 struct DialogWindow;
 
@@ -101,10 +55,6 @@ ControlWindow* ToControl(HWND handle);
 // Pixels for dialog units, as the system computes them.
 int DialogUnitsToPixelsX(const DialogWindow& dialog, int units);
 int DialogUnitsToPixelsY(const DialogWindow& dialog, int units);
-
-// Text of the "A" calls: Shift-JIS (code page 932) bytes.
-QString DecodeShiftJis(const char* text, int length = -1);
-QByteArray EncodeShiftJis(const QString& text);
 
 // Makes the Qt widget of a control from its template; it is a child of parent.
 QWidget* CreateControlWidget(ControlWindow& control, QWidget* parent);

@@ -1,16 +1,6 @@
-// rcconv: turns the dialog templates of a Windows resource script into C++ data for the
-// platform layer (platform/user/DialogTemplates.h).
-//
-//   rcconv INPUT.rc OUTPUT.cpp
-//
-// It reads the subset of resource-script syntax Quorvale's script uses: #include of a
-// local header (system headers are skipped: the Win32 names are built in), #define of
-// numbers, #ifdef/#ifndef/#else/#endif, #pragma code_page(65001); LANGUAGE; DIALOG and
-// DIALOGEX with STYLE, EXSTYLE, CAPTION, FONT, LANGUAGE and BEGIN/END or braces; the
-// controls PUSHBUTTON, DEFPUSHBUTTON, AUTOCHECKBOX, LTEXT, CTEXT, RTEXT, EDITTEXT, COMBOBOX
-// and CONTROL; style expressions with |, +, -, ~, NOT and parentheses; ICON and manifest
-// (type 24) resources, which are checked and skipped. Anything else stops the conversion
-// with "file:line: message" and exit status 1, so the build fails where the script is.
+// rcconv's reading of a resource script and writing of the C++ data; see RcConvert.h.
+#include "RcConvert.h"
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -22,16 +12,12 @@
 #include <string>
 #include <vector>
 
+// The platform's own declarations: the Win32 names' values are written there once.
+#include "windows.h"
+
 namespace rcconv {
 
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Location {
-    std::string file;
-    int line = 0;
-};
+namespace {
 
 [[noreturn]] void Fail(const Location& where, const std::string& message) {
     throw Error(where.file + ":" + std::to_string(where.line) + ": error: " + message);
@@ -39,81 +25,62 @@ struct Location {
 
 // ---------------------------------------------------------------- the Win32 names
 
-// The style, class and language names a script may use, with their Win32 values.
+// A table of names, laid out by hand.
+// clang-format off
+// A name a script may use, with its value from the platform's windows.h.
+#define WIN32_NAME(name) {#name, static_cast<uint32_t>(name)}
+// Resource types are pointers in C (MAKEINTRESOURCE) and plain numbers in a script.
+#define RESOURCE_TYPE(name) {#name, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name))}
+
+// The style, language and resource-type names a script may use. Their values are written
+// once, in platform/include/windows.h.
 const std::map<std::string, uint32_t>& BuiltinNames() {
     static const std::map<std::string, uint32_t> names = {
-        {"WS_OVERLAPPED", 0x00000000}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000},
-        {"WS_MINIMIZE", 0x20000000}, {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
-        {"WS_CLIPSIBLINGS", 0x04000000}, {"WS_CLIPCHILDREN", 0x02000000},
-        {"WS_MAXIMIZE", 0x01000000}, {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000},
-        {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000},
-        {"WS_SYSMENU", 0x00080000}, {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000},
-        {"WS_TABSTOP", 0x00010000}, {"WS_MINIMIZEBOX", 0x00020000},
-        {"WS_MAXIMIZEBOX", 0x00010000},
-        {"WS_EX_DLGMODALFRAME", 0x00000001}, {"WS_EX_TOPMOST", 0x00000008},
-        {"WS_EX_TOOLWINDOW", 0x00000080}, {"WS_EX_WINDOWEDGE", 0x00000100},
-        {"WS_EX_CLIENTEDGE", 0x00000200}, {"WS_EX_CONTEXTHELP", 0x00000400},
-        {"WS_EX_STATICEDGE", 0x00020000}, {"WS_EX_APPWINDOW", 0x00040000},
-        {"DS_ABSALIGN", 0x0001}, {"DS_SYSMODAL", 0x0002}, {"DS_LOCALEDIT", 0x0020},
-        {"DS_SETFONT", 0x0040}, {"DS_MODALFRAME", 0x0080}, {"DS_NOIDLEMSG", 0x0100},
-        {"DS_SETFOREGROUND", 0x0200}, {"DS_3DLOOK", 0x0004}, {"DS_FIXEDSYS", 0x0008},
-        {"DS_NOFAILCREATE", 0x0010}, {"DS_CONTROL", 0x0400}, {"DS_CENTER", 0x0800},
-        {"DS_CENTERMOUSE", 0x1000}, {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x0048},
-        {"BS_PUSHBUTTON", 0x0000}, {"BS_DEFPUSHBUTTON", 0x0001}, {"BS_CHECKBOX", 0x0002},
-        {"BS_AUTOCHECKBOX", 0x0003}, {"BS_RADIOBUTTON", 0x0004}, {"BS_3STATE", 0x0005},
-        {"BS_AUTO3STATE", 0x0006}, {"BS_GROUPBOX", 0x0007}, {"BS_AUTORADIOBUTTON", 0x0009},
-        {"BS_OWNERDRAW", 0x000B}, {"BS_LEFTTEXT", 0x0020}, {"BS_LEFT", 0x0100},
-        {"BS_RIGHT", 0x0200}, {"BS_CENTER", 0x0300}, {"BS_TOP", 0x0400},
-        {"BS_BOTTOM", 0x0800}, {"BS_VCENTER", 0x0C00}, {"BS_PUSHLIKE", 0x1000},
-        {"BS_MULTILINE", 0x2000}, {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
-        {"SS_LEFT", 0x0000}, {"SS_CENTER", 0x0001}, {"SS_RIGHT", 0x0002},
-        {"SS_SIMPLE", 0x000B}, {"SS_LEFTNOWORDWRAP", 0x000C}, {"SS_NOPREFIX", 0x0080},
-        {"SS_NOTIFY", 0x0100}, {"SS_CENTERIMAGE", 0x0200}, {"SS_SUNKEN", 0x1000},
-        {"ES_LEFT", 0x0000}, {"ES_CENTER", 0x0001}, {"ES_RIGHT", 0x0002},
-        {"ES_MULTILINE", 0x0004}, {"ES_UPPERCASE", 0x0008}, {"ES_LOWERCASE", 0x0010},
-        {"ES_PASSWORD", 0x0020}, {"ES_AUTOVSCROLL", 0x0040}, {"ES_AUTOHSCROLL", 0x0080},
-        {"ES_NOHIDESEL", 0x0100}, {"ES_READONLY", 0x0800}, {"ES_WANTRETURN", 0x1000},
-        {"ES_NUMBER", 0x2000},
-        {"CBS_SIMPLE", 0x0001}, {"CBS_DROPDOWN", 0x0002}, {"CBS_DROPDOWNLIST", 0x0003},
-        {"CBS_AUTOHSCROLL", 0x0040}, {"CBS_OEMCONVERT", 0x0080}, {"CBS_SORT", 0x0100},
-        {"CBS_HASSTRINGS", 0x0200}, {"CBS_NOINTEGRALHEIGHT", 0x0400},
-        {"CBS_DISABLENOSCROLL", 0x0800},
-        {"LANG_NEUTRAL", 0x00}, {"LANG_ENGLISH", 0x09}, {"LANG_JAPANESE", 0x11},
-        {"SUBLANG_NEUTRAL", 0x00}, {"SUBLANG_DEFAULT", 0x01}, {"SUBLANG_SYS_DEFAULT", 0x02},
-        {"SUBLANG_ENGLISH_US", 0x01},
-        {"RT_MANIFEST", 24},
+        WIN32_NAME(WS_OVERLAPPED), WIN32_NAME(WS_POPUP), WIN32_NAME(WS_CHILD),
+        WIN32_NAME(WS_MINIMIZE), WIN32_NAME(WS_VISIBLE), WIN32_NAME(WS_DISABLED),
+        WIN32_NAME(WS_CLIPSIBLINGS), WIN32_NAME(WS_CLIPCHILDREN), WIN32_NAME(WS_MAXIMIZE),
+        WIN32_NAME(WS_CAPTION), WIN32_NAME(WS_BORDER), WIN32_NAME(WS_DLGFRAME),
+        WIN32_NAME(WS_VSCROLL), WIN32_NAME(WS_HSCROLL), WIN32_NAME(WS_SYSMENU),
+        WIN32_NAME(WS_THICKFRAME), WIN32_NAME(WS_GROUP), WIN32_NAME(WS_TABSTOP),
+        WIN32_NAME(WS_MINIMIZEBOX), WIN32_NAME(WS_MAXIMIZEBOX),
+        WIN32_NAME(WS_EX_DLGMODALFRAME), WIN32_NAME(WS_EX_TOPMOST), WIN32_NAME(WS_EX_TOOLWINDOW),
+        WIN32_NAME(WS_EX_WINDOWEDGE), WIN32_NAME(WS_EX_CLIENTEDGE), WIN32_NAME(WS_EX_CONTEXTHELP),
+        WIN32_NAME(WS_EX_STATICEDGE), WIN32_NAME(WS_EX_APPWINDOW),
+        WIN32_NAME(DS_ABSALIGN), WIN32_NAME(DS_SYSMODAL), WIN32_NAME(DS_LOCALEDIT),
+        WIN32_NAME(DS_SETFONT), WIN32_NAME(DS_MODALFRAME), WIN32_NAME(DS_NOIDLEMSG),
+        WIN32_NAME(DS_SETFOREGROUND), WIN32_NAME(DS_3DLOOK), WIN32_NAME(DS_FIXEDSYS),
+        WIN32_NAME(DS_NOFAILCREATE), WIN32_NAME(DS_CONTROL), WIN32_NAME(DS_CENTER),
+        WIN32_NAME(DS_CENTERMOUSE), WIN32_NAME(DS_CONTEXTHELP), WIN32_NAME(DS_SHELLFONT),
+        WIN32_NAME(BS_PUSHBUTTON), WIN32_NAME(BS_DEFPUSHBUTTON), WIN32_NAME(BS_CHECKBOX),
+        WIN32_NAME(BS_AUTOCHECKBOX), WIN32_NAME(BS_RADIOBUTTON), WIN32_NAME(BS_3STATE),
+        WIN32_NAME(BS_AUTO3STATE), WIN32_NAME(BS_GROUPBOX), WIN32_NAME(BS_AUTORADIOBUTTON),
+        WIN32_NAME(BS_OWNERDRAW), WIN32_NAME(BS_LEFTTEXT), WIN32_NAME(BS_LEFT),
+        WIN32_NAME(BS_RIGHT), WIN32_NAME(BS_CENTER), WIN32_NAME(BS_TOP),
+        WIN32_NAME(BS_BOTTOM), WIN32_NAME(BS_VCENTER), WIN32_NAME(BS_PUSHLIKE),
+        WIN32_NAME(BS_MULTILINE), WIN32_NAME(BS_NOTIFY), WIN32_NAME(BS_FLAT),
+        WIN32_NAME(SS_LEFT), WIN32_NAME(SS_CENTER), WIN32_NAME(SS_RIGHT),
+        WIN32_NAME(SS_SIMPLE), WIN32_NAME(SS_LEFTNOWORDWRAP), WIN32_NAME(SS_NOPREFIX),
+        WIN32_NAME(SS_NOTIFY), WIN32_NAME(SS_CENTERIMAGE), WIN32_NAME(SS_SUNKEN),
+        WIN32_NAME(ES_LEFT), WIN32_NAME(ES_CENTER), WIN32_NAME(ES_RIGHT),
+        WIN32_NAME(ES_MULTILINE), WIN32_NAME(ES_UPPERCASE), WIN32_NAME(ES_LOWERCASE),
+        WIN32_NAME(ES_PASSWORD), WIN32_NAME(ES_AUTOVSCROLL), WIN32_NAME(ES_AUTOHSCROLL),
+        WIN32_NAME(ES_NOHIDESEL), WIN32_NAME(ES_READONLY), WIN32_NAME(ES_WANTRETURN),
+        WIN32_NAME(ES_NUMBER),
+        WIN32_NAME(CBS_SIMPLE), WIN32_NAME(CBS_DROPDOWN), WIN32_NAME(CBS_DROPDOWNLIST),
+        WIN32_NAME(CBS_AUTOHSCROLL), WIN32_NAME(CBS_OEMCONVERT), WIN32_NAME(CBS_SORT),
+        WIN32_NAME(CBS_HASSTRINGS), WIN32_NAME(CBS_NOINTEGRALHEIGHT),
+        WIN32_NAME(CBS_DISABLENOSCROLL),
+        WIN32_NAME(LANG_NEUTRAL), WIN32_NAME(LANG_ENGLISH), WIN32_NAME(LANG_JAPANESE),
+        WIN32_NAME(SUBLANG_NEUTRAL), WIN32_NAME(SUBLANG_DEFAULT), WIN32_NAME(SUBLANG_SYS_DEFAULT),
+        WIN32_NAME(SUBLANG_ENGLISH_US),
+        RESOURCE_TYPE(RT_MANIFEST),
     };
     return names;
 }
 
-// ---------------------------------------------------------------- templates
-
-struct Control {
-    std::string className;
-    std::string text;
-    int id = 0;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-};
-
-struct Dialog {
-    std::string name;  // empty for a numeric name
-    int numericName = 0;
-    bool extended = false;
-    uint16_t language = 0;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    int x = 0, y = 0, cx = 0, cy = 0;
-    std::string caption;
-    std::string fontFace;
-    int fontPointSize = 0;
-    int fontWeight = 0;
-    bool fontItalic = false;
-    int fontCharSet = 1;  // DEFAULT_CHARSET
-    std::vector<Control> controls;
-    Location where;
-};
+#undef WIN32_NAME
+#undef RESOURCE_TYPE
+// clang-format on
 
 // ---------------------------------------------------------------- reading the script
 
@@ -366,7 +333,8 @@ public:
             if (isWord(type, "DIALOG") || isWord(type, "DIALOGEX")) {
                 dialogs_.push_back(parseDialog(name, isWord(type, "DIALOGEX")));
             } else if (isWord(type, "ICON") || isWord(type, "RT_MANIFEST") ||
-                       (type.kind == Token::Number && type.value == 24)) {
+                       (type.kind == Token::Number &&
+                        type.value == static_cast<int64_t>(reinterpret_cast<uintptr_t>(RT_MANIFEST)))) {
                 expect(Token::String, "a file name");  // the file goes to windres only
             } else {
                 Fail(type.where, "unsupported resource type '" + type.text + "'");
@@ -498,7 +466,7 @@ private:
         d.cy = parseInt();
         if (extended && isPunctuation(",")) next(), parseValue();  // help id
 
-        const uint32_t defaultStyle = 0x80000000 | 0x00800000 | 0x00080000;  // popup, border, sysmenu
+        const uint32_t defaultStyle = WS_POPUP | WS_BORDER | WS_SYSMENU;
         d.style = defaultStyle;
         while (!isWord("BEGIN") && !isPunctuation("{")) {
             Token option = next();
@@ -526,8 +494,8 @@ private:
                 Fail(option.where, "unsupported dialog statement '" + option.text + "'");
             }
         }
-        if (!d.caption.empty()) d.style |= 0x00C00000;  // WS_CAPTION
-        if (!d.fontFace.empty()) d.style |= 0x0040;     // DS_SETFONT
+        if (!d.caption.empty()) d.style |= WS_CAPTION;
+        if (!d.fontFace.empty()) d.style |= DS_SETFONT;
         next();  // BEGIN or {
         while (!isWord("END") && !isPunctuation("}")) {
             if (peek().kind == Token::End) Fail(peek().where, "dialog without END");
@@ -549,18 +517,17 @@ private:
     };
 
     Control parseControl() {
-        const uint32_t tabStop = 0x00010000, group = 0x00020000, border = 0x00800000;
         static const ControlKind kinds[] = {
-            {"PUSHBUTTON", "BUTTON", tabStop | 0x0000, tabStop | 0x0000, true},     // BS_PUSHBUTTON
-            {"DEFPUSHBUTTON", "BUTTON", tabStop | 0x0001, tabStop | 0x0001, true},  // BS_DEFPUSHBUTTON
-            {"AUTOCHECKBOX", "BUTTON", tabStop | 0x0003, tabStop | 0x0003, true},   // BS_AUTOCHECKBOX
-            {"LTEXT", "STATIC", group | 0x0000, 0x0000, true},                      // SS_LEFT
-            {"CTEXT", "STATIC", group | 0x0001, 0x0001, true},                      // SS_CENTER
-            {"RTEXT", "STATIC", group | 0x0002, 0x0002, true},                      // SS_RIGHT
-            {"EDITTEXT", "EDIT", tabStop | border, tabStop | border, false},        // ES_LEFT
-            {"COMBOBOX", "COMBOBOX", tabStop | 0x0001, 0x0001, false},              // CBS_SIMPLE
+            {"PUSHBUTTON", "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, WS_TABSTOP | BS_PUSHBUTTON, true},
+            {"DEFPUSHBUTTON", "BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, WS_TABSTOP | BS_DEFPUSHBUTTON, true},
+            {"AUTOCHECKBOX", "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, WS_TABSTOP | BS_AUTOCHECKBOX, true},
+            {"LTEXT", "STATIC", WS_GROUP | SS_LEFT, SS_LEFT, true},
+            {"CTEXT", "STATIC", WS_GROUP | SS_CENTER, SS_CENTER, true},
+            {"RTEXT", "STATIC", WS_GROUP | SS_RIGHT, SS_RIGHT, true},
+            {"EDITTEXT", "EDIT", WS_TABSTOP | WS_BORDER | ES_LEFT, WS_TABSTOP | WS_BORDER | ES_LEFT, false},
+            {"COMBOBOX", "COMBOBOX", WS_TABSTOP | CBS_SIMPLE, CBS_SIMPLE, false},
         };
-        const uint32_t childVisible = 0x40000000 | 0x10000000;  // WS_CHILD | WS_VISIBLE
+        const uint32_t childVisible = WS_CHILD | WS_VISIBLE;
         Token keyword = next();
         Control c;
         if (isWord(keyword, "CONTROL")) {
@@ -624,6 +591,8 @@ private:
     std::set<std::string> expanding_;
 };
 
+}  // namespace
+
 std::vector<Dialog> ParseScript(const std::string& path) {
     Lexer lexer;
     lexer.readFile(path, Location{path, 0});
@@ -633,8 +602,6 @@ std::vector<Dialog> ParseScript(const std::string& path) {
 
 // ---------------------------------------------------------------- writing C++
 
-// A C string literal holding exactly these bytes; octal escapes cannot run into the
-// characters that follow them, unlike hex ones.
 std::string CString(const std::string& bytes) {
     std::string out = "\"";
     for (unsigned char c : bytes) {
@@ -651,6 +618,8 @@ std::string CString(const std::string& bytes) {
     }
     return out + "\"";
 }
+
+namespace {
 
 // The text in a line comment, for the reader of the generated file. The quotes keep a
 // trailing backslash from joining the next line to the comment.
@@ -669,6 +638,8 @@ std::string Hex(uint32_t value) {
     std::snprintf(text, sizeof text, "0x%08X", value);
     return text;
 }
+
+}  // namespace
 
 std::string WriteCpp(const std::vector<Dialog>& dialogs, const std::string& source) {
     std::ostringstream out;
@@ -707,28 +678,3 @@ std::string WriteCpp(const std::vector<Dialog>& dialogs, const std::string& sour
 }
 
 }  // namespace rcconv
-
-#ifndef RCCONV_NO_MAIN
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: rcconv INPUT.rc OUTPUT.cpp\n");
-        return 2;
-    }
-    try {
-        std::vector<rcconv::Dialog> dialogs = rcconv::ParseScript(argv[1]);
-        std::string text = rcconv::WriteCpp(dialogs, argv[1]);
-        std::string temporary = std::string(argv[2]) + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary);
-            out << text;
-            if (!out.flush()) throw rcconv::Error(std::string(argv[2]) + ": error: cannot write");
-        }
-        if (std::rename(temporary.c_str(), argv[2]) != 0)
-            throw rcconv::Error(std::string(argv[2]) + ": error: cannot write");
-    } catch (const rcconv::Error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
-    return 0;
-}
-#endif

@@ -13,6 +13,9 @@
 #include "support/TestSupport.h"
 #include "WindowObjects.h"
 #include "ddraw.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

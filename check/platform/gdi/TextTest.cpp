@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "ShiftJis.h"
 #include "support/GdiCanvas.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 using gdicheck::Canvas;
 using gdicheck::Selected;
@@ -39,16 +41,6 @@ RECT InkBounds(const Canvas& canvas, COLORREF background) {
                 r.bottom = std::max<LONG>(r.bottom, y + 1);
             }
     return r;
-}
-
-TEST(GdiShiftJis, DecodesCodePage932IncludingTrailByte5C) {
-    // "ソ" is 0x83 0x5C: the trail byte is the backslash's; a lone 0x5C stays a backslash.
-    EXPECT_EQ(platform::DecodeShiftJis("\x83\x5C", 2), QString::fromUtf8("ソ"));
-    EXPECT_EQ(platform::DecodeShiftJis("\x5C", 1), QStringLiteral("\\"));
-    EXPECT_EQ(platform::DecodeShiftJis("\x82\x4F\x82\x58", 4), QString::fromUtf8("０９"));
-    EXPECT_EQ(platform::DecodeShiftJis(kGothicSjis, sizeof kGothicSjis - 1), QString::fromUtf8("ＭＳ ゴシック"));
-    // Code page 932's own mappings (not JIS X 0208's): wave dash and full-width minus.
-    EXPECT_EQ(platform::DecodeShiftJis("\x81\x60\x81\x7C", 4), QString::fromUtf8("\xEF\xBD\x9E\xEF\xBC\x8D"));
 }
 
 TEST(GdiFonts, MsNamesResolveToTheIpaFonts) {

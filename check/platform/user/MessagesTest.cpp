@@ -9,6 +9,9 @@
 
 #include "WindowObjects.h"
 #include "windows.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

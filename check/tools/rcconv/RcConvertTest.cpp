@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#define RCCONV_NO_MAIN
-#include "../tools/rcconv/RcConvert.cpp"
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "DialogTemplates.h"
+#include "RcConvert.h"
 
 namespace {
 

@@ -22,6 +22,9 @@
 #include "ModeSource.h"
 #include "QtDisplayHost.h"
 #include "windows.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

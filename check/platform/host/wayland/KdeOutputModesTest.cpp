@@ -22,6 +22,9 @@
 #include "ModeSource.h"
 #include "kde-output-device-v2-server-protocol.h"
 #include "kde-output-management-v2-server-protocol.h"
+#include "support/ThreadedTests.h"
+
+THREADED_TESTS();
 
 namespace {
 

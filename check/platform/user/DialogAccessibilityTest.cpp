@@ -166,7 +166,7 @@ TEST_F(DialogTest, AStaticTextChangedByTheProgramIsWhatAScreenReaderReads) {
         for (const auto& control : platform::ToDialog(dialog)->controls)
             if (control->widget == label) window = control.get();
         ASSERT_NE(nullptr, window);
-        SendMessageA(window->handle, platform::dialogmessage::WmSetText, 0,
+        SendMessageA(window->handle, WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(replaced.c_str()));
         EXPECT_EQ(QStringLiteral("深さ"), AccessibleName(label));
         EXPECT_EQ(QStringList{QStringLiteral("深さ")}, LabelledBy(ControlWidget(dialog, 1007)));
