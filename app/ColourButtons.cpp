@@ -9,18 +9,15 @@ namespace {
 
 // Both keys are written after every use of the colour buttons, so the profile always
 // holds the colours in use, even when only one of them ever changed.
-void SaveColours()
-{
+void SaveColours() {
     WriteSettingInt("COLOR", "CIRCLE", (LONG)CircleColor, SettingsProfile);
     WriteSettingInt("COLOR", "BACK", (LONG)BackgroundColor, SettingsProfile);
 }
 
 }  // namespace
 
-BOOL DrawColourButton(HWND dialog, WPARAM id, LPARAM item)
-{
-    if (id != 1010 && id != 1011)
-        return FALSE;
+BOOL DrawColourButton(HWND dialog, WPARAM id, LPARAM item) {
+    if (id != 1010 && id != 1011) return FALSE;
 
     // The button's state (pressed, focused) is ignored: it always looks the same.
     HDC dc = ((const DRAWITEMSTRUCT*)item)->hDC;
@@ -40,12 +37,11 @@ BOOL DrawColourButton(HWND dialog, WPARAM id, LPARAM item)
     return TRUE;
 }
 
-BOOL ChooseButtonColour(HWND dialog, int id)
-{
+BOOL ChooseButtonColour(HWND dialog, int id) {
     // Built afresh for every opening: what the user changes here is not kept.
     COLORREF customColours[16] = {
-        0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+            0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+            0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
     };
 
     CHOOSECOLORA chooser = {};
@@ -71,8 +67,7 @@ BOOL ChooseButtonColour(HWND dialog, int id)
     return TRUE;
 }
 
-BOOL RestoreDefaultColours(HWND dialog)
-{
+BOOL RestoreDefaultColours(HWND dialog) {
     CircleColor = 255;
     BackgroundColor = 65280;
     SaveColours();

@@ -4,8 +4,7 @@ DWORD ModeWidths[ModeCapacity];
 DWORD ModeHeights[ModeCapacity];
 DWORD ModeCount;
 
-void EnumerateModes()
-{
+void EnumerateModes() {
     // One record serves every call; a failed call ends the list and adds nothing.
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
@@ -14,13 +13,11 @@ void EnumerateModes()
     for (DWORD number = 0; EnumDisplaySettingsA(NULL, number, &mode); ++number) {
         DWORD width = mode.dmPelsWidth;
         DWORD height = mode.dmPelsHeight;
-        if (width < 640 || height < 480)
-            continue;
+        if (width < 640 || height < 480) continue;
 
         // Depths and refresh rates do not matter: a size is kept where it was first reported.
         DWORD index = 0;
-        while (index < ModeCount && (ModeWidths[index] != width || ModeHeights[index] != height))
-            ++index;
+        while (index < ModeCount && (ModeWidths[index] != width || ModeHeights[index] != height)) ++index;
 
         // Sizes beyond the list's capacity are left out.
         if (index == ModeCount && ModeCount < ModeCapacity) {
@@ -31,8 +28,7 @@ void EnumerateModes()
     }
 }
 
-void FillModeCombo(HWND dialog, int id)
-{
+void FillModeCombo(HWND dialog, int id) {
     char text[1024];
 
     SendDlgItemMessageA(dialog, id, CB_RESETCONTENT, 0, 0);
@@ -43,13 +39,11 @@ void FillModeCombo(HWND dialog, int id)
     SendDlgItemMessageA(dialog, id, CB_SETCURSEL, 0, 0);
 }
 
-int ReadModeSelection(HWND dialog, int id, std::atomic<LONG>& width, std::atomic<LONG>& height)
-{
+int ReadModeSelection(HWND dialog, int id, std::atomic<LONG>& width, std::atomic<LONG>& height) {
     // Every list was filled from the mode list, so its position is the index into it.
     // An empty list has no selection (CB_ERR), and nothing outside the list may be read.
     LRESULT index = SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
-    if (index < 0 || index >= (LRESULT)ModeCount)
-        return -1;
+    if (index < 0 || index >= (LRESULT)ModeCount) return -1;
 
     width = (LONG)ModeWidths[index];
     height = (LONG)ModeHeights[index];

@@ -8,8 +8,7 @@
 #include "SettingsProfile.h"
 #include "TestParameters.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     EnumerateModes();
 
     // However the questionnaire was left, it counts as shown.

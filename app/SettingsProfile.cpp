@@ -8,8 +8,7 @@
 // it per user, in %APPDATA%\Quorvale\Quorvale. On the first start there, a profile left in
 // the Windows directory is taken over, so nothing stored before is lost. Should the folder
 // not be found, the bare name keeps the program working as before.
-static const char* PerUserSettingsProfile()
-{
+static const char* PerUserSettingsProfile() {
     static char path[MAX_PATH];
     char folder[MAX_PATH];
     if (SHGetFolderPathA(NULL, CSIDL_APPDATA | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, folder) != S_OK ||
@@ -34,8 +33,7 @@ const char* const SettingsProfile = PerUserSettingsProfile();
 const char* const SettingsProfile = "Quorvale";
 #endif
 
-int WriteSettingInt(LPCSTR section, LPCSTR key, LONG value, LPCSTR fileName)
-{
+int WriteSettingInt(LPCSTR section, LPCSTR key, LONG value, LPCSTR fileName) {
     char text[1024];
     wsprintfA(text, "%d", (int)value);
     WritePrivateProfileStringA(section, key, text, fileName);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     platform::InstallFontSubstitutes();
     platform::SetHost(std::make_unique<platform::VirtualHost>(std::vector<platform::HostMode>{
-        {1920, 1080, 60}, {1280, 1024, 60}, {1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
+            {1920, 1080, 60}, {1280, 1024, 60}, {1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

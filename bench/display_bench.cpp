@@ -61,8 +61,11 @@ void Present(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(Present)
-    ->Args({640, 480, 32})->Args({640, 480, 16})->Args({1920, 1080, 32})->Args({1920, 1080, 16})
-    ->Unit(benchmark::kMicrosecond);
+        ->Args({640, 480, 32})
+        ->Args({640, 480, 16})
+        ->Args({1920, 1080, 32})
+        ->Args({1920, 1080, 16})
+        ->Unit(benchmark::kMicrosecond);
 
 // The least a Present can cost: the same bytes copied once.
 void PlainCopy(benchmark::State& state) {
@@ -76,8 +79,11 @@ void PlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 BENCHMARK(PlainCopy)
-    ->Args({640, 480, 32})->Args({640, 480, 16})->Args({1920, 1080, 32})->Args({1920, 1080, 16})
-    ->Unit(benchmark::kMicrosecond);
+        ->Args({640, 480, 32})
+        ->Args({640, 480, 16})
+        ->Args({1920, 1080, 32})
+        ->Args({1920, 1080, 16})
+        ->Unit(benchmark::kMicrosecond);
 
 // Frame periods the motion loop achieves at a given interval, as the user sees them:
 // median and 99th percentile of the time between the ends of successive frames.

@@ -41,8 +41,11 @@ void BM_ScalingRamps(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 3 * (W + 1));
 }
 BENCHMARK(BM_ScalingRamps)
-    ->Args({640, 480, 32})->Args({1920, 1080, 32})->Args({640, 480, 16})->Args({640, 480, 8})
-    ->Unit(benchmark::kMicrosecond);
+        ->Args({640, 480, 32})
+        ->Args({1920, 1080, 32})
+        ->Args({640, 480, 16})
+        ->Args({640, 480, 8})
+        ->Unit(benchmark::kMicrosecond);
 
 void BM_FullScreenFillRect(benchmark::State& state) {
     const int W = static_cast<int>(state.range(0)), H = static_cast<int>(state.range(1));
@@ -57,8 +60,11 @@ void BM_FullScreenFillRect(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(surface.buffer.stride()) * H);
 }
 BENCHMARK(BM_FullScreenFillRect)
-    ->Args({640, 480, 32})->Args({1920, 1080, 32})->Args({1920, 1080, 16})->Args({1920, 1080, 8})
-    ->Unit(benchmark::kMicrosecond);
+        ->Args({640, 480, 32})
+        ->Args({1920, 1080, 32})
+        ->Args({1920, 1080, 16})
+        ->Args({1920, 1080, 8})
+        ->Unit(benchmark::kMicrosecond);
 
 // The brightness frame's figures: four null-pen quadrants and four discs.
 void BM_BrightnessFigures(benchmark::State& state) {
@@ -120,8 +126,9 @@ BENCHMARK(BM_MotionTarget)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark
 void BM_OverlayText(benchmark::State& state) {
     Surface surface(640, 480, static_cast<int>(state.range(0)));
     const bool changing = state.range(1) != 0;
-    char text[] = "\x8C\xBB\x8D\xDD\x81\x41\x89\x9E\x93\x9A\x91\xAC\x93\x78 \x81\x75\x82\x4F\x82\x4F\x82\x4F"
-                  "ms\x81\x76\x91\x8A\x93\x96\x81\x42";
+    char text[] =
+            "\x8C\xBB\x8D\xDD\x81\x41\x89\x9E\x93\x9A\x91\xAC\x93\x78 \x81\x75\x82\x4F\x82\x4F\x82\x4F"
+            "ms\x81\x76\x91\x8A\x93\x96\x81\x42";
     int counter = 0;
     for (auto _ : state) {
         if (changing) {

@@ -124,8 +124,7 @@ int FullScreenDisplay::CreateWorkSurface(int index, int surfaceWidth, int surfac
     return 0;
 }
 
-void FullScreenDisplay::BlitWorkSurface(int index, int x, int y, int srcX, int srcY,
-                                        int blitWidth, int blitHeight) {
+void FullScreenDisplay::BlitWorkSurface(int index, int x, int y, int srcX, int srcY, int blitWidth, int blitHeight) {
     // Clipped to the screen only; the caller's source area lies inside the work surface.
     if (x < 0) {
         blitWidth = blitWidth + x;

@@ -1,13 +1,13 @@
 #include "PrecisionTimer.h"
 
-const TimerPlatformCalls PrecisionTimer::RealPlatformCalls = {
-    QueryPerformanceFrequency, timeGetDevCaps, timeBeginPeriod, timeEndPeriod};
+const TimerPlatformCalls PrecisionTimer::RealPlatformCalls = {QueryPerformanceFrequency, timeGetDevCaps,
+                                                              timeBeginPeriod, timeEndPeriod};
 
 LONG PrecisionTimer::TickSource = PrecisionTimer::SourceNone;
 LARGE_INTEGER PrecisionTimer::CounterFrequency = {};
 TIMECAPS PrecisionTimer::TimerCaps = {0, 0};
-TimerPlatformCalls PrecisionTimer::PlatformCalls = {
-    QueryPerformanceFrequency, timeGetDevCaps, timeBeginPeriod, timeEndPeriod};
+TimerPlatformCalls PrecisionTimer::PlatformCalls = {QueryPerformanceFrequency, timeGetDevCaps, timeBeginPeriod,
+                                                    timeEndPeriod};
 
 PrecisionTimer GlobalTimer;
 
@@ -22,8 +22,7 @@ PrecisionTimer::~PrecisionTimer() {
 
 void PrecisionTimer::ChooseTickSource() {
     // A counter that ticks no faster than the millisecond timers gains nothing over them.
-    if (PlatformCalls.queryFrequency(&CounterFrequency) != 0 &&
-        CounterFrequency.QuadPart > 1000) {
+    if (PlatformCalls.queryFrequency(&CounterFrequency) != 0 && CounterFrequency.QuadPart > 1000) {
         TickSource = SourcePerformanceCounter;
         return;
     }
@@ -41,13 +40,10 @@ void PrecisionTimer::ChooseTickSource() {
 
 LONGLONG PrecisionTimer::Frequency() const {
     switch (TickSource) {
-    case SourcePerformanceCounter:
-        return CounterFrequency.QuadPart;
+    case SourcePerformanceCounter: return CounterFrequency.QuadPart;
     case SourceMultimediaTimer:
-    case SourceTickCount:
-        return 1000;
-    default:
-        return 0;
+    case SourceTickCount: return 1000;
+    default: return 0;
     }
 }
 
@@ -60,11 +56,8 @@ LONGLONG PrecisionTimer::Elapsed() const {
         QueryPerformanceCounter(&now);
         return now.QuadPart - origin;
     }
-    case SourceMultimediaTimer:
-        return (LONGLONG)timeGetTime() - origin;
-    case SourceTickCount:
-        return (LONGLONG)GetTickCount() - origin;
-    default:
-        return 0;
+    case SourceMultimediaTimer: return (LONGLONG)timeGetTime() - origin;
+    case SourceTickCount: return (LONGLONG)GetTickCount() - origin;
+    default: return 0;
     }
 }

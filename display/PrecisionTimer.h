@@ -17,12 +17,7 @@ struct TimerPlatformCalls {
 class PrecisionTimer {
 public:
     // The tick sources, in the values TickSource takes.
-    enum {
-        SourceNone = 0,
-        SourceTickCount = 1,
-        SourceMultimediaTimer = 2,
-        SourcePerformanceCounter = 3
-    };
+    enum { SourceNone = 0, SourceTickCount = 1, SourceMultimediaTimer = 2, SourcePerformanceCounter = 3 };
 
     PrecisionTimer();
     ~PrecisionTimer();

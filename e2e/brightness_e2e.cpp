@@ -24,10 +24,10 @@ struct Quadrant {
     bool right, bottom;
 };
 const Quadrant kQuadrants[] = {
-    {"top-left (black)", 0, 0, false, false},
-    {"top-right (red)", 245, 0, true, false},
-    {"bottom-left (blue)", 0, 245, false, true},
-    {"bottom-right (magenta)", 245, 245, true, true},
+        {"top-left (black)", 0, 0, false, false},
+        {"top-right (red)", 245, 0, true, false},
+        {"bottom-left (blue)", 0, 245, false, true},
+        {"bottom-right (magenta)", 245, 245, true, true},
 };
 
 // The circle of each quadrant jumps by 0…10 pixels right and down every frame. Sample a
@@ -87,11 +87,13 @@ TEST_F(BrightnessE2E, CirclesFollowTheLevelAndEscapeEnds) {
     // A fresh program starts at level 1.
     QImage shot;
     std::string wrong;
-    bool shown = WaitUntil([&] {
-        shot = X().Screenshot();
-        wrong = CompareLevel(*canvas, shot, size, 1);
-        return wrong.empty();
-    }, 15000);
+    bool shown = WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                wrong = CompareLevel(*canvas, shot, size, 1);
+                return wrong.empty();
+            },
+            15000);
     SaveImage(shot, "level-1");
     ASSERT_TRUE(shown) << "level 1 is not what the screen shows (see level-1.png):" << wrong;
 
@@ -99,22 +101,26 @@ TEST_F(BrightnessE2E, CirclesFollowTheLevelAndEscapeEnds) {
     // Wait for each step before the next press, as two presses within one frame count once.
     for (int level = 2; level <= 4; ++level) {
         X().TapKey(XK_Up);
-        shown = WaitUntil([&] {
-            shot = X().Screenshot();
-            wrong = CompareLevel(*canvas, shot, size, level);
-            return wrong.empty();
-        }, 15000);
+        shown = WaitUntil(
+                [&] {
+                    shot = X().Screenshot();
+                    wrong = CompareLevel(*canvas, shot, size, level);
+                    return wrong.empty();
+                },
+                15000);
         SaveImage(shot, "level-" + std::to_string(level));
         ASSERT_TRUE(shown) << "after " << (level - 1) << " presses of Up the screen does not show level " << level
                            << " (see level-" << level << ".png):" << wrong;
     }
     // And Down brings it back.
     X().TapKey(XK_Down);
-    shown = WaitUntil([&] {
-        shot = X().Screenshot();
-        wrong = CompareLevel(*canvas, shot, size, 3);
-        return wrong.empty();
-    }, 15000);
+    shown = WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                wrong = CompareLevel(*canvas, shot, size, 3);
+                return wrong.empty();
+            },
+            15000);
     SaveImage(shot, "level-3-again");
     EXPECT_TRUE(shown) << "Down did not bring level 4 back to 3 (see level-3-again.png):" << wrong;
 
@@ -124,11 +130,13 @@ TEST_F(BrightnessE2E, CirclesFollowTheLevelAndEscapeEnds) {
     ClickLauncher(*launcher, kBrightnessButton);
     const std::optional<CanvasPlacement> again = WaitForTestScreen(size);
     ASSERT_TRUE(again) << "the brightness test did not start a second time; " << Diagnostics();
-    shown = WaitUntil([&] {
-        shot = X().Screenshot();
-        wrong = CompareLevel(*again, shot, size, 3);
-        return wrong.empty();
-    }, 15000);
+    shown = WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                wrong = CompareLevel(*again, shot, size, 3);
+                return wrong.empty();
+            },
+            15000);
     SaveImage(shot, "second-start");
     EXPECT_TRUE(shown) << "the second start does not continue at level 3 (see second-start.png):" << wrong;
     EXPECT_TRUE(EndTestWithEscape(*launcher));

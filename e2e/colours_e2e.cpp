@@ -67,7 +67,8 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
     const QRect launcherArea = Area(*launcher);
     // (A window manager may still be animating the launcher's appearance.)
     const bool redButton = WaitUntil(
-        [&] { return FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8).has_value(); }, 10000);
+            [&] { return FindColourBox(X().Screenshot(), launcherArea, FromColorref(0x0000FF), 8).has_value(); },
+            10000);
     SaveScreenshot("launcher");
     ASSERT_TRUE(redButton) << "no red circle-colour button in the launcher (see launcher.png)";
 
@@ -84,19 +85,21 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
     SaveScreenshot("chooser");
     ASSERT_TRUE(painted) << "the colour chooser stayed one flat colour for 30 s (see chooser-at-once.png)";
     using ms = std::chrono::milliseconds;
-    std::cout << "[ info ] chooser shown "
-              << std::chrono::duration_cast<ms>(shown - opened).count() << " ms after the click, painted "
-              << std::chrono::duration_cast<ms>(paintedAt - shown).count() << " ms after that\n";
+    std::cout << "[ info ] chooser shown " << std::chrono::duration_cast<ms>(shown - opened).count()
+              << " ms after the click, painted " << std::chrono::duration_cast<ms>(paintedAt - shown).count()
+              << " ms after that\n";
 
     // Click the blue swatch, then OK.
     // (A window manager may still be fading the chooser in.)
     QImage chooserShot;
     std::optional<QPoint> blue;
-    WaitUntil([&] {
-        chooserShot = X().Screenshot();
-        blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
-        return blue.has_value();
-    }, 10000);
+    WaitUntil(
+            [&] {
+                chooserShot = X().Screenshot();
+                blue = FindColourBox(chooserShot, Area(*chooser), FromColorref(kChosen), 8);
+                return blue.has_value();
+            },
+            10000);
     ASSERT_TRUE(blue) << "no blue swatch in the chooser (see chooser.png)";
     X().Click(blue->x(), blue->y());
     const std::optional<QPoint> ok = FindOkButton(chooserShot, Area(*chooser));
@@ -104,31 +107,36 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
     SleepMs(200);
     SaveScreenshot("chooser-blue-picked");
     X().Click(ok->x(), ok->y());
-    const bool closed = WaitUntil([&] {
-        for (const TopLevel& top : X().TopLevels())
-            if (top.viewable && top.title == kChooserTitle) return false;
-        return true;
-    }, 10000);
+    const bool closed = WaitUntil(
+            [&] {
+                for (const TopLevel& top : X().TopLevels())
+                    if (top.viewable && top.title == kChooserTitle) return false;
+                return true;
+            },
+            10000);
     ASSERT_TRUE(closed) << "clicking OK at " << ok->x() << ", " << ok->y() << " did not close the chooser; "
                         << Diagnostics();
 
     // The launcher shows again where the chooser was, its circle button in the new
     // colour; the profile holds both colours.
-    const QRect circleButton(launcher->geometry.x + static_cast<int>(51 * launcher->geometry.width / kLauncherWidthDu),
-                             launcher->geometry.y + static_cast<int>(95 * launcher->geometry.height / kLauncherHeightDu),
-                             static_cast<int>(15 * launcher->geometry.width / kLauncherWidthDu),
-                             static_cast<int>(15 * launcher->geometry.height / kLauncherHeightDu));
+    const QRect circleButton(
+            launcher->geometry.x + static_cast<int>(51 * launcher->geometry.width / kLauncherWidthDu),
+            launcher->geometry.y + static_cast<int>(95 * launcher->geometry.height / kLauncherHeightDu),
+            static_cast<int>(15 * launcher->geometry.width / kLauncherWidthDu),
+            static_cast<int>(15 * launcher->geometry.height / kLauncherHeightDu));
     QImage shot;
     bool swatchGone = false, buttonBlue = false;
-    WaitUntil([&] {
-        shot = X().Screenshot();
-        swatchGone = shot.pixel(*blue) != FromColorref(kChosen);
-        buttonBlue = FindColourBox(shot, circleButton, FromColorref(kChosen), 8).has_value();
-        return swatchGone && buttonBlue;
-    }, 10000);
+    WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                swatchGone = shot.pixel(*blue) != FromColorref(kChosen);
+                buttonBlue = FindColourBox(shot, circleButton, FromColorref(kChosen), 8).has_value();
+                return swatchGone && buttonBlue;
+            },
+            10000);
     SaveImage(shot, "launcher-blue");
-    EXPECT_TRUE(swatchGone) << "10 s after the chooser closed, the screen still shows its blue swatch at "
-                            << blue->x() << ", " << blue->y() << ": the launcher did not repaint the area the "
+    EXPECT_TRUE(swatchGone) << "10 s after the chooser closed, the screen still shows its blue swatch at " << blue->x()
+                            << ", " << blue->y() << ": the launcher did not repaint the area the "
                             << "chooser covered (see launcher-blue.png)";
     EXPECT_TRUE(buttonBlue) << "the circle-colour button is not blue after OK (see launcher-blue.png)";
     const std::string profile = Program().ReadProfile();
@@ -139,8 +147,7 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
     const ModeSize size = ModeOfTest();
     ClickLauncher(*launcher, kMotionButton);
     const std::optional<CanvasPlacement> canvas = WaitForTestScreen(size);
-    ASSERT_TRUE(canvas) << "the motion test did not cover the screen at " << ToString(size) << "; "
-                        << Diagnostics();
+    ASSERT_TRUE(canvas) << "the motion test did not cover the screen at " << ToString(size) << "; " << Diagnostics();
     const int bandTop = size.height / 4, row = bandTop + size.height / 16;
     int ring = 0, band = 0, other = 0;
     const bool drawn = WaitUntil([&] {
@@ -148,9 +155,12 @@ TEST_F(ColoursE2E, ChosenCircleColourShowsInTheMotionTest) {
         ring = band = other = 0;
         for (int x = 0; x < size.width; ++x) {
             const QRgb pixel = canvas->At(shot, x, row);
-            if (pixel == FromColorref(kChosen)) ++ring;
-            else if (pixel == FromColorref(kBandColour)) ++band;
-            else ++other;
+            if (pixel == FromColorref(kChosen))
+                ++ring;
+            else if (pixel == FromColorref(kBandColour))
+                ++band;
+            else
+                ++other;
         }
         return ring > 0 && band > 0;
     });

@@ -93,27 +93,27 @@ protected:
         std::optional<TopLevel> canvas;
         std::string pictureProblems = "never checked";
         const bool right = WaitUntil(
-            [&] {
-                canvas = std::nullopt;
-                const std::vector<TopLevel> tops = X().TopLevels();
-                for (const TopLevel& top : tops) {
-                    if (top.viewable && top.pid == Program().Pid() && top.title == "Quorvale") canvas = top;
-                }
-                if (!canvas || X().CurrentMode() != mode || X().ScreenSize() != mode) return false;
-                // Nothing but the window manager's hidden helpers may lie above it.
-                bool above = false;
-                for (const TopLevel& top : tops) {
-                    if (top.window == canvas->window) {
-                        above = true;
-                        continue;
+                [&] {
+                    canvas = std::nullopt;
+                    const std::vector<TopLevel> tops = X().TopLevels();
+                    for (const TopLevel& top : tops) {
+                        if (top.viewable && top.pid == Program().Pid() && top.title == "Quorvale") canvas = top;
                     }
-                    if (above && top.viewable && Covers(top.outer, mode)) return false;
-                }
-                if (X().FocusWindow() != canvas->window) return false;
-                pictureProblems = CheckTestPicture(test, X().Screenshot());
-                return pictureProblems.empty();
-            },
-            15000);
+                    if (!canvas || X().CurrentMode() != mode || X().ScreenSize() != mode) return false;
+                    // Nothing but the window manager's hidden helpers may lie above it.
+                    bool above = false;
+                    for (const TopLevel& top : tops) {
+                        if (top.window == canvas->window) {
+                            above = true;
+                            continue;
+                        }
+                        if (above && top.viewable && Covers(top.outer, mode)) return false;
+                    }
+                    if (X().FocusWindow() != canvas->window) return false;
+                    pictureProblems = CheckTestPicture(test, X().Screenshot());
+                    return pictureProblems.empty();
+                },
+                15000);
         SaveScreenshot(shotName);
         if (right) return "";
         problems = "the test does not cover the screen on top with the keyboard at " + ToString(mode) + " under " +
@@ -129,8 +129,11 @@ protected:
 
     bool WaitForDesktopMode() {
         return WaitUntil(
-            [&] { return !FullScreenShown() && X().CurrentMode() == originalMode_ && X().ScreenSize() == *originalMode_; },
-            15000);
+                [&] {
+                    return !FullScreenShown() && X().CurrentMode() == originalMode_ &&
+                           X().ScreenSize() == *originalMode_;
+                },
+                15000);
     }
 };
 
@@ -144,7 +147,8 @@ TEST_F(DesktopE2E, TestIsOnTopAndEscapeGivesTheLauncherBackInItsPlace) {
     const std::vector<ModeSize> list = ExpectedModeList();
     std::vector<int> entries;
     for (int i = 0; i < static_cast<int>(list.size()); ++i)
-        if (list[i] != *originalMode_ && (entries.empty() || i + 1 == static_cast<int>(list.size()))) entries.push_back(i);
+        if (list[i] != *originalMode_ && (entries.empty() || i + 1 == static_cast<int>(list.size())))
+            entries.push_back(i);
     ASSERT_GE(entries.size(), 2u) << "the server lists fewer than two modes besides the desktop's";
 
     LauncherKeys keys(X());
@@ -158,19 +162,21 @@ TEST_F(DesktopE2E, TestIsOnTopAndEscapeGivesTheLauncherBackInItsPlace) {
         X().TapKey(XK_Escape);
         ASSERT_TRUE(WaitForDesktopMode()) << "Escape did not give the desktop back; " << Diagnostics();
         EXPECT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000))
-            << "the launcher did not get the keyboard back after Escape (focus 0x" << std::hex << X().FocusWindow()
-            << std::dec << "); " << Diagnostics();
+                << "the launcher did not get the keyboard back after Escape (focus 0x" << std::hex << X().FocusWindow()
+                << std::dec << "); " << Diagnostics();
         std::optional<TopLevel> now;
-        const bool inPlace = WaitUntil([&] {
-            now = Find(launcher->window);
-            return now && SameRect(now->outer, place);
-        }, 5000);
+        const bool inPlace = WaitUntil(
+                [&] {
+                    now = Find(launcher->window);
+                    return now && SameRect(now->outer, place);
+                },
+                5000);
         // A window manager that moves it back and forth would show it here.
         SleepMs(1200);
         now = Find(launcher->window);
         EXPECT_TRUE(inPlace && now && SameRect(now->outer, place))
-            << "the launcher stood at " << Describe(place) << " and is now at "
-            << (now ? Describe(now->outer) : "nowhere") << "; " << Diagnostics();
+                << "the launcher stood at " << Describe(place) << " and is now at "
+                << (now ? Describe(now->outer) : "nowhere") << "; " << Diagnostics();
         SaveScreenshot("launcher-after-" + ToString(mode));
         // Keys reach it: the next run starts from the keyboard.
     }
@@ -197,18 +203,18 @@ TEST_F(DesktopE2E, SwitchingAwayLeavesTheOtherWindowOnTopWithTheKeyboard) {
     // launcher (the end of the test once took both back a moment later).
     std::string lost;
     WaitUntil(
-        [&] {
-            const WindowId focus = X().FocusWindow();
-            if (lost.empty() && focus != other.Id()) {
-                std::ostringstream text;
-                text << "the keyboard went to 0x" << std::hex << focus << std::dec << "; ";
-                lost = text.str() + Diagnostics();
-            }
-            if (lost.empty() && StackingIndex(other.Id()) < StackingIndex(launcher->window))
-                lost = "the launcher was raised above the other window; " + Diagnostics();
-            return false;
-        },
-        1500);
+            [&] {
+                const WindowId focus = X().FocusWindow();
+                if (lost.empty() && focus != other.Id()) {
+                    std::ostringstream text;
+                    text << "the keyboard went to 0x" << std::hex << focus << std::dec << "; ";
+                    lost = text.str() + Diagnostics();
+                }
+                if (lost.empty() && StackingIndex(other.Id()) < StackingIndex(launcher->window))
+                    lost = "the launcher was raised above the other window; " + Diagnostics();
+                return false;
+            },
+            1500);
     EXPECT_EQ(lost, "") << "under " << DesktopName();
     SaveScreenshot("other-window-on-top");
 
@@ -231,23 +237,23 @@ TEST_F(DesktopE2E, QuestionnaireFromTheLauncherComesToTheFrontWithTheKeyboard) {
     const std::optional<TopLevel> questionnaire = WaitForWindow(kQuestionnaireTitle);
     ASSERT_TRUE(questionnaire) << "the review button opened no questionnaire; " << Diagnostics();
     const bool inFront = WaitUntil(
-        [&] {
-            return X().FocusWindow() == questionnaire->window &&
-                   StackingIndex(questionnaire->window) > StackingIndex(launcher->window);
-        },
-        10000);
+            [&] {
+                return X().FocusWindow() == questionnaire->window &&
+                       StackingIndex(questionnaire->window) > StackingIndex(launcher->window);
+            },
+            10000);
     SaveScreenshot("questionnaire");
     EXPECT_TRUE(inFront) << "the questionnaire is not in front with the keyboard under " << DesktopName()
                          << " (focus 0x" << std::hex << X().FocusWindow() << std::dec << "); " << Diagnostics();
 
     // Its close box ends it.
     X().RequestClose(questionnaire->window);
-    EXPECT_TRUE(WaitUntil([&] { return !Find(questionnaire->window) || !Find(questionnaire->window)->viewable; },
-                          10000))
-        << "the close box did not close the questionnaire; " << Diagnostics();
+    EXPECT_TRUE(
+            WaitUntil([&] { return !Find(questionnaire->window) || !Find(questionnaire->window)->viewable; }, 10000))
+            << "the close box did not close the questionnaire; " << Diagnostics();
     EXPECT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000))
-        << "the launcher did not get the keyboard back (focus 0x" << std::hex << X().FocusWindow() << std::dec
-        << "); " << Diagnostics();
+            << "the launcher did not get the keyboard back (focus 0x" << std::hex << X().FocusWindow() << std::dec
+            << "); " << Diagnostics();
 }
 
 }  // namespace

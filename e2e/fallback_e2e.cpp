@@ -39,15 +39,15 @@ public:
                 _exit(127);
             }
             const bool ready = WaitUntil(
-                [&] {
-                    if (waitpid(pid, nullptr, WNOHANG) == pid) return true;  // it ended: try the next number
-                    if (Display* d = XOpenDisplay(name.c_str())) {
-                        XCloseDisplay(d);
-                        return true;
-                    }
-                    return false;
-                },
-                15000);
+                    [&] {
+                        if (waitpid(pid, nullptr, WNOHANG) == pid) return true;  // it ended: try the next number
+                        if (Display* d = XOpenDisplay(name.c_str())) {
+                            XCloseDisplay(d);
+                            return true;
+                        }
+                        return false;
+                    },
+                    15000);
             if (ready && kill(pid, 0) == 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
                 pid_ = pid;
                 setenv("DISPLAY", name.c_str(), 1);
@@ -121,25 +121,28 @@ TEST_F(FallbackE2E, SizesThatFitAtAWholeScaleAndTheListsSaySo) {
                     launcher->geometry.y + static_cast<int>(kScalingListYDu * unitY));
     std::optional<TopLevel> tip;
     WaitUntil(
-        [&] {
-            for (const TopLevel& top : X().TopLevels()) {
-                if (top.viewable && top.pid == Program().Pid() && top.window != launcher->window &&
-                    top.geometry.width < kScreenWidth && top.geometry.height < kScreenHeight / 4)
-                    tip = top;
-            }
-            return tip.has_value();
-        },
-        10000);
+            [&] {
+                for (const TopLevel& top : X().TopLevels()) {
+                    if (top.viewable && top.pid == Program().Pid() && top.window != launcher->window &&
+                        top.geometry.width < kScreenWidth && top.geometry.height < kScreenHeight / 4)
+                        tip = top;
+                }
+                return tip.has_value();
+            },
+            10000);
     SleepMs(300);  // painted
     Keep(X().Screenshot(), "fallback-tooltip");
     ASSERT_TRUE(tip) << "no tool tip on the resolution list; " << Diagnostics();
     EXPECT_TRUE(WaitUntilPainted(*tip));
     X().MovePointer(0, 0);
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const TopLevel& top : X().TopLevels())
-            if (top.window == tip->window && top.viewable) return false;
-        return true;
-    }, 10000)) << "the tool tip stays";
+    ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const TopLevel& top : X().TopLevels())
+                    if (top.window == tip->window && top.viewable) return false;
+                return true;
+            },
+            10000))
+            << "the tool tip stays";
 
     // The list, smallest first: 640 x 480, 800 x 600, 1024 x 768, 1280 x 720, 1280 x 1024
     // and no more (1366 x 768 and larger do not fit), so End selects the screen's own size.
@@ -164,14 +167,14 @@ TEST_F(FallbackE2E, SizesThatFitAtAWholeScaleAndTheListsSaySo) {
         std::string problems;
         int polls = 0;
         WaitUntil(
-            [&] {
-                shot = X().Screenshot();
-                const QImage canvas = CanvasFromScaledShot(shot, e.size, placed, problems);
-                if (problems.empty()) problems = CheckTestPicture(MonitorTest::Scaling, canvas);
-                if (!problems.empty() && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
-                return problems.empty();
-            },
-            15000);
+                [&] {
+                    shot = X().Screenshot();
+                    const QImage canvas = CanvasFromScaledShot(shot, e.size, placed, problems);
+                    if (problems.empty()) problems = CheckTestPicture(MonitorTest::Scaling, canvas);
+                    if (!problems.empty() && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
+                    return problems.empty();
+                },
+                15000);
         const std::string name = "fallback-scaling-" + ToString(e.size);
         Keep(shot, name);
         EXPECT_EQ(problems, "") << "see " << name << ".png";

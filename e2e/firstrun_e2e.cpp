@@ -20,8 +20,8 @@ constexpr double kReportWidthDu = 251, kReportHeightDu = 200;
 struct DuRect {
     double x, y, width, height;
 };
-constexpr DuRect kScrollingGamesBox{5, 40, 128, 10};  // 1013
-constexpr DuRect kVideoViewingBox{5, 64, 144, 10};    // 1004
+constexpr DuRect kScrollingGamesBox{5, 40, 128, 10};   // 1013
+constexpr DuRect kVideoViewingBox{5, 64, 144, 10};     // 1004
 constexpr DuRect kShowResultButton{180, 181, 68, 14};  // 1008
 constexpr DuRect kNeededEdit{5, 16, 241, 12};          // 1009
 constexpr DuRect kTestableEdit{5, 44, 241, 13};        // 1010
@@ -108,7 +108,7 @@ class FirstRunE2E : public TestScreenE2E {};
 
 TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
     ASSERT_EQ(QFontInfo(DialogFont()).family(), QStringLiteral("IPAGothic"))
-        << "the report's texts are read by their glyphs in IPAGothic: install fonts-ipafont-gothic";
+            << "the report's texts are read by their glyphs in IPAGothic: install fonts-ipafont-gothic";
     StartProgram("");  // no profile at all
     const std::optional<TopLevel> questionnaire = WaitForWindow(kQuestionnaireTitle);
     ASSERT_TRUE(questionnaire) << "no questionnaire \"" << kQuestionnaireTitle << "\" on the first run; "
@@ -128,8 +128,8 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
         const QRect indicator(pixels.x(), pixels.y(), pixels.height() + 2, pixels.height());
         ClickDialogPoint(*questionnaire, kQuestionnaireWidthDu, kQuestionnaireHeightDu, box.x + box.height / 2,
                          box.y + box.height / 2);
-        const bool ticked = WaitUntil([&] { return X().Screenshot().copy(indicator) != before.copy(indicator); },
-                                      10000);
+        const bool ticked =
+                WaitUntil([&] { return X().Screenshot().copy(indicator) != before.copy(indicator); }, 10000);
         EXPECT_TRUE(ticked) << "the check box at " << box.x << ", " << box.y << " did not change when clicked";
     }
     SaveScreenshot("questionnaire-ticked");
@@ -141,11 +141,14 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
     ASSERT_TRUE(report) << "\"チェック結果表示\" did not open the report; " << Diagnostics();
     EXPECT_EQ(report->outer.x, 0);
     EXPECT_EQ(report->outer.y, 0);
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const TopLevel& top : X().TopLevels())
-            if (top.viewable && top.title == kQuestionnaireTitle) return false;
-        return true;
-    }, 10000)) << "the questionnaire stays on screen under the report; " << Diagnostics();
+    EXPECT_TRUE(WaitUntil(
+            [&] {
+                for (const TopLevel& top : X().TopLevels())
+                    if (top.viewable && top.title == kQuestionnaireTitle) return false;
+                return true;
+            },
+            10000))
+            << "the questionnaire stays on screen under the report; " << Diagnostics();
     ASSERT_TRUE(WaitUntilPainted(*report));
 
     // Scrolling games need response speed and low resolution, videos response speed,
@@ -158,35 +161,37 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
         bool present;
     };
     const Reading readings[] = {
-        {kNeededEdit, "応答速度 低解像度 明るさ 大画面", true},
-        {kNeededEdit, "色再現性", false},
-        {kTestableEdit, "応答速度 低解像度 明るさ", true},
-        {kTestableEdit, "大画面", false},
-        {kExplanationEdit, "アクションゲームやスクロールタイプ", true},
-        {kExplanationEdit, "多くのゲームは普段のパソコン画面", true},
-        {kExplanationEdit, "画面の明るさも重視", true},
-        {kExplanationEdit, "より迫力を出すために大画面", true},
-        {kExplanationEdit, "映画やテレビの視聴", false},
-        {kExplanationEdit, "グラフィックにおいては", false},
-        {kExplanationEdit, "プレゼンでは多くの人", false},
-        {kExplanationEdit, "高解像度のディスプレイ", false},
-        {kExplanationEdit, "インターネットしか", false},
+            {kNeededEdit, "応答速度 低解像度 明るさ 大画面", true},
+            {kNeededEdit, "色再現性", false},
+            {kTestableEdit, "応答速度 低解像度 明るさ", true},
+            {kTestableEdit, "大画面", false},
+            {kExplanationEdit, "アクションゲームやスクロールタイプ", true},
+            {kExplanationEdit, "多くのゲームは普段のパソコン画面", true},
+            {kExplanationEdit, "画面の明るさも重視", true},
+            {kExplanationEdit, "より迫力を出すために大画面", true},
+            {kExplanationEdit, "映画やテレビの視聴", false},
+            {kExplanationEdit, "グラフィックにおいては", false},
+            {kExplanationEdit, "プレゼンでは多くの人", false},
+            {kExplanationEdit, "高解像度のディスプレイ", false},
+            {kExplanationEdit, "インターネットしか", false},
     };
     QImage shot;
     std::string unread;
-    const bool read = WaitUntil([&] {
-        shot = X().Screenshot();
-        unread.clear();
-        for (const Reading& r : readings) {
-            const QImage area = shot.copy(ToPixels(*report, kReportWidthDu, kReportHeightDu, r.edit));
-            const double found = FindText(area, QString::fromUtf8(r.text));
-            if ((found >= kRead) != r.present) {
-                unread += std::string("\n  \"") + r.text + "\" " + (r.present ? "not found" : "found") +
-                          " (best match " + std::to_string(static_cast<int>(found * 100)) + " %)";
-            }
-        }
-        return unread.empty();
-    }, 15000);
+    const bool read = WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                unread.clear();
+                for (const Reading& r : readings) {
+                    const QImage area = shot.copy(ToPixels(*report, kReportWidthDu, kReportHeightDu, r.edit));
+                    const double found = FindText(area, QString::fromUtf8(r.text));
+                    if ((found >= kRead) != r.present) {
+                        unread += std::string("\n  \"") + r.text + "\" " + (r.present ? "not found" : "found") +
+                                  " (best match " + std::to_string(static_cast<int>(found * 100)) + " %)";
+                    }
+                }
+                return unread.empty();
+            },
+            15000);
     SaveImage(shot, "report");
     EXPECT_TRUE(read) << "the report's texts are not as expected (see report.png):" << unread;
 
@@ -202,12 +207,12 @@ TEST_F(FirstRunE2E, QuestionnaireThenReportThenLauncherAndTheRunIsRecorded) {
 
     const std::string profile = Program().ReadProfile();
     const size_t section = profile.find("[WIZARD]");
-    ASSERT_NE(section, std::string::npos) << "no [WIZARD] section in " << Program().ProfilePath() << ":\n"
-                                          << profile;
+    ASSERT_NE(section, std::string::npos) << "no [WIZARD] section in " << Program().ProfilePath() << ":\n" << profile;
     const size_t key = profile.find("RUN=1", section);
     const size_t nextSection = profile.find('[', section + 1);
     EXPECT_TRUE(key != std::string::npos && key < nextSection)
-        << "no RUN=1 in the [WIZARD] section of " << Program().ProfilePath() << ":\n" << profile;
+            << "no RUN=1 in the [WIZARD] section of " << Program().ProfilePath() << ":\n"
+            << profile;
 }
 
 }  // namespace

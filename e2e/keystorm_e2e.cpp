@@ -24,7 +24,7 @@ namespace {
 
 struct StormCase {
     MonitorTest test;
-    int events;            // key events in the storm
+    int events;              // key events in the storm
     double drainMsPerEvent;  // how long the test's loop may take per queued key message
 };
 
@@ -87,7 +87,7 @@ TEST_P(KeyStormE2E, SurvivesAndStillObeysEscape) {
     ASSERT_TRUE(WaitForFullScreen(mode)) << Diagnostics();
     if (c.test == MonitorTest::Scaling) X().TapKey(XK_Shift_L);  // its first frame waits for a message
     ASSERT_TRUE(WaitUntil([&] { return CheckTestPicture(c.test, X().Screenshot()).empty(); }, 15000))
-        << "the test never showed its picture; " << Diagnostics();
+            << "the test never showed its picture; " << Diagnostics();
 
     const int sent = SendStorm(X(), events);
     // A held key as the server repeats it, for a second and a half.
@@ -106,12 +106,12 @@ TEST_P(KeyStormE2E, SurvivesAndStillObeysEscape) {
     QImage shot;
     std::string problems;
     WaitUntil(
-        [&] {
-            shot = X().Screenshot();
-            problems = CheckTestPicture(c.test, shot);
-            return problems.empty();
-        },
-        10000);
+            [&] {
+                shot = X().Screenshot();
+                problems = CheckTestPicture(c.test, shot);
+                return problems.empty();
+            },
+            10000);
     shot.save(QString::fromStdString(ArtifactDirectory() + "/after-storm.png"), "PNG");
     EXPECT_EQ(problems, "") << "the picture after the storm is wrong (see after-storm.png)";
 
@@ -124,11 +124,11 @@ TEST_P(KeyStormE2E, SurvivesAndStillObeysEscape) {
     const int drainMs = static_cast<int>(sent * c.drainMsPerEvent) + 30000;
     const auto escaped = std::chrono::steady_clock::now();
     const bool back = WaitUntil(
-        [&] {
-            return !ExclusiveWindowShown(X(), Program().Pid()) && X().CurrentMode() == originalMode_ &&
-                   X().ScreenSize() == desktop;
-        },
-        drainMs);
+            [&] {
+                return !ExclusiveWindowShown(X(), Program().Pid()) && X().CurrentMode() == originalMode_ &&
+                       X().ScreenSize() == desktop;
+            },
+            drainMs);
     ASSERT_TRUE(back) << "Escape after the storm did not end the run within " << drainMs / 1000 << " s; "
                       << Diagnostics();
     ASSERT_TRUE(Program().Running()) << Program().LogTail();
@@ -143,9 +143,9 @@ TEST_P(KeyStormE2E, SurvivesAndStillObeysEscape) {
 }
 
 const StormCase kStorms[] = {
-    {MonitorTest::Motion, 30000, 3.0},
-    {MonitorTest::Scaling, 10000, 15.0},
-    {MonitorTest::Brightness, 10000, 20.0},
+        {MonitorTest::Motion, 30000, 3.0},
+        {MonitorTest::Scaling, 10000, 15.0},
+        {MonitorTest::Brightness, 10000, 20.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(, KeyStormE2E, ::testing::ValuesIn(kStorms),

@@ -21,9 +21,9 @@ enum class StartBy { ReturnKey, SpaceKey, MouseClick };
 
 const char* Describe(StartBy way) {
     switch (way) {
-        case StartBy::ReturnKey: return "ReturnKey";
-        case StartBy::SpaceKey: return "SpaceKey";
-        case StartBy::MouseClick: return "MouseClick";
+    case StartBy::ReturnKey: return "ReturnKey";
+    case StartBy::SpaceKey: return "SpaceKey";
+    case StartBy::MouseClick: return "MouseClick";
     }
     return "Unknown";
 }
@@ -90,12 +90,12 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
                              << "activated; " << Diagnostics();
     }
     switch (GetParam()) {
-        case StartBy::ReturnKey: X().TapKey(XK_Return); break;
-        case StartBy::SpaceKey: X().TapKey(XK_space); break;
-        case StartBy::MouseClick:
-            ClickDialogPoint(*launcher, kLauncherWidthDu, kLauncherHeightDu, kMotionButtonCentreXDu,
-                             kMotionButtonCentreYDu);
-            break;
+    case StartBy::ReturnKey: X().TapKey(XK_Return); break;
+    case StartBy::SpaceKey: X().TapKey(XK_space); break;
+    case StartBy::MouseClick:
+        ClickDialogPoint(*launcher, kLauncherWidthDu, kLauncherHeightDu, kMotionButtonCentreXDu,
+                         kMotionButtonCentreYDu);
+        break;
     }
 
     const std::optional<TopLevel> canvas = WaitForFullScreen(chosen);
@@ -109,19 +109,20 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
     const int bandRow = chosen.height / 4 + chosen.height / 8;
     Band band = Band::Other;
     QImage shot;
-    WaitUntil([&] {
-        shot = X().Screenshot();
-        band = shot.height() > bandRow ? ClassifyBandRow(shot, bandRow) : Band::Other;
-        return band == Band::Picture;
-    }, 10000);
+    WaitUntil(
+            [&] {
+                shot = X().Screenshot();
+                band = shot.height() > bandRow ? ClassifyBandRow(shot, bandRow) : Band::Other;
+                return band == Band::Picture;
+            },
+            10000);
     shot.save(QString::fromStdString(ArtifactDirectory() + "/motion.png"), "PNG");
     EXPECT_NE(band, Band::Other) << "row " << bandRow << " of the full-screen canvas is neither black nor the "
                                  << "motion test's band (see motion.png)";
 
     X().TapKey(XK_Escape);
-    const bool givenBack = WaitUntil([&] {
-        return !FullScreenShown() && X().CurrentMode() == originalMode_ && X().ScreenSize() == desktop;
-    });
+    const bool givenBack = WaitUntil(
+            [&] { return !FullScreenShown() && X().CurrentMode() == originalMode_ && X().ScreenSize() == desktop; });
     ASSERT_TRUE(givenBack) << "Escape did not end the test and give the display back; " << Diagnostics();
 
     const std::optional<TopLevel> again = WaitForWindow(kLauncherTitle);
@@ -133,12 +134,12 @@ TEST_P(LauncherE2E, StartsTheMotionTestAndGetsTheDisplayBack) {
     X().RequestClose(again->window);
     const std::optional<int> status = Program().WaitForExit(30000);
     ASSERT_TRUE(status) << "closing the launcher did not end the program; " << Diagnostics();
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << "exit status " << *status << "; log:\n" << Program().LogTail();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status << "; log:\n"
+                                                                 << Program().LogTail();
 }
 
-INSTANTIATE_TEST_SUITE_P(, LauncherE2E,
-                         ::testing::Values(StartBy::ReturnKey, StartBy::SpaceKey, StartBy::MouseClick), Name);
+INSTANTIATE_TEST_SUITE_P(, LauncherE2E, ::testing::Values(StartBy::ReturnKey, StartBy::SpaceKey, StartBy::MouseClick),
+                         Name);
 
 }  // namespace
 }  // namespace e2e

@@ -24,14 +24,13 @@ protected:
         std::string problems = "never checked";
         int polls = 0;
         WaitUntil(
-            [&] {
-                shot = X().Screenshot();
-                problems = CheckTestPicture(test, shot);
-                if (!problems.empty() && test == MonitorTest::Scaling && ++polls % 40 == 0)
-                    X().TapKey(XK_Shift_L);
-                return problems.empty();
-            },
-            15000);
+                [&] {
+                    shot = X().Screenshot();
+                    problems = CheckTestPicture(test, shot);
+                    if (!problems.empty() && test == MonitorTest::Scaling && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
+                    return problems.empty();
+                },
+                15000);
         return problems;
     }
 
@@ -71,7 +70,7 @@ TEST_P(ModesE2E, RunsAtEachChosenModeAndEscapeGivesTheDesktopBack) {
     const std::optional<TopLevel> launcher = WaitForWindow(kLauncherTitle);
     ASSERT_TRUE(launcher) << "no launcher; " << Diagnostics();
     ASSERT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000))
-        << "the launcher never got the keyboard; " << Diagnostics();
+            << "the launcher never got the keyboard; " << Diagnostics();
     ASSERT_TRUE(WaitUntilPainted(*launcher));
     const ModeSize desktop = X().ScreenSize();
     ASSERT_EQ(X().CurrentMode(), std::optional<ModeSize>(desktop));
@@ -101,15 +100,15 @@ TEST_P(ModesE2E, RunsAtEachChosenModeAndEscapeGivesTheDesktopBack) {
         ASSERT_TRUE(WaitForDesktopBack(desktop)) << "Escape did not give the desktop back; " << Diagnostics();
         ASSERT_TRUE(WaitForWindow(kLauncherTitle)) << "the launcher is gone; " << Diagnostics();
         ASSERT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000))
-            << "the launcher did not get the keyboard back; " << Diagnostics();
+                << "the launcher did not get the keyboard back; " << Diagnostics();
         SleepMs(200);
     }
 
     // End selects the last entry: the list holds no more and no fewer modes than the server's.
     if (list.back() != desktop) {
         keys.StartAtEnd(test);
-        EXPECT_TRUE(WaitForFullScreen(list.back())) << "End did not select " << ToString(list.back()) << "; "
-                                                    << Diagnostics();
+        EXPECT_TRUE(WaitForFullScreen(list.back()))
+                << "End did not select " << ToString(list.back()) << "; " << Diagnostics();
         X().TapKey(XK_Escape);
         ASSERT_TRUE(WaitForDesktopBack(desktop)) << Diagnostics();
         ASSERT_TRUE(WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000)) << Diagnostics();
@@ -156,15 +155,14 @@ TEST_P(ModesE2E, EmulatedModeIsShownAtAWholeScaleCentred) {
         std::string problems;
         int polls = 0;
         WaitUntil(
-            [&] {
-                shot = X().Screenshot();
-                const QImage canvasArea = CanvasFromScaledShot(shot, mode, placed, problems);
-                if (problems.empty()) problems = CheckTestPicture(test, canvasArea);
-                if (!problems.empty() && test == MonitorTest::Scaling && ++polls % 40 == 0)
-                    X().TapKey(XK_Shift_L);
-                return problems.empty();
-            },
-            15000);
+                [&] {
+                    shot = X().Screenshot();
+                    const QImage canvasArea = CanvasFromScaledShot(shot, mode, placed, problems);
+                    if (problems.empty()) problems = CheckTestPicture(test, canvasArea);
+                    if (!problems.empty() && test == MonitorTest::Scaling && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
+                    return problems.empty();
+                },
+                15000);
         const std::string name = std::string(Describe(test)) + "-emulated-" + ToString(mode);
         shot.save(QString::fromStdString(ArtifactDirectory() + "/" + name + ".png"), "PNG");
         EXPECT_EQ(problems, "") << "see " << name << ".png (scale " << placed.scale << ")";
@@ -179,8 +177,7 @@ TEST_P(ModesE2E, EmulatedModeIsShownAtAWholeScaleCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ModesE2E,
-                         ::testing::Values(MonitorTest::Motion, MonitorTest::Scaling, MonitorTest::Brightness),
-                         Name);
+                         ::testing::Values(MonitorTest::Motion, MonitorTest::Scaling, MonitorTest::Brightness), Name);
 
 }  // namespace
 }  // namespace e2e

@@ -64,8 +64,7 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     const ModeSize size = ModeOfTest();
     X().TapKey(XK_Return);
     const std::optional<CanvasPlacement> canvas = WaitForTestScreen(size);
-    ASSERT_TRUE(canvas) << "the motion test did not cover the screen at " << ToString(size) << "; "
-                        << Diagnostics();
+    ASSERT_TRUE(canvas) << "the motion test did not cover the screen at " << ToString(size) << "; " << Diagnostics();
 
     // A row of the band a little below its top edge crosses the ring twice.
     const int W = size.width, H = size.height;
@@ -77,18 +76,19 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
         first = X().Screenshot();
         firstRing = RingColumns(*canvas, first, row);
         return firstRing.has_value() && Near(canvas->At(first, W / 2, bandTop + 1), kRing, 8) !=
-                                            Near(canvas->At(first, W / 2, bandTop + 1), kBand, 8);
+                                                Near(canvas->At(first, W / 2, bandTop + 1), kBand, 8);
     });
     SaveImage(first, "moving-1");
-    ASSERT_TRUE(drawn) << "no red ring on the band in canvas row " << row << " (see moving-1.png); "
-                       << Diagnostics();
+    ASSERT_TRUE(drawn) << "no red ring on the band in canvas row " << row << " (see moving-1.png); " << Diagnostics();
     // The overlay's white text, four lines at the top and two at the bottom, comes once a
     // tenth of a second of frames has been measured.
     QImage overlay;
-    const bool overlaid = WaitUntil([&] {
-        overlay = X().Screenshot();
-        return WhitePixels(*canvas, overlay, 5, 85) > 0 && WhitePixels(*canvas, overlay, H - 50, H - 10) > 0;
-    }, 10000);
+    const bool overlaid = WaitUntil(
+            [&] {
+                overlay = X().Screenshot();
+                return WhitePixels(*canvas, overlay, 5, 85) > 0 && WhitePixels(*canvas, overlay, H - 50, H - 10) > 0;
+            },
+            10000);
     SaveImage(overlay, "overlay");
     EXPECT_TRUE(overlaid) << "no white overlay text in the top and bottom rows (see overlay.png)";
     // Above and below the band the canvas stays black, apart from the overlay's text.
@@ -100,12 +100,14 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     QImage later;
     const std::pair<int, int> firstColumns = *firstRing;
     std::optional<std::pair<int, int>> laterRing;
-    const bool moved = WaitUntil([&] {
-        SleepMs(150);
-        later = X().Screenshot();
-        laterRing = RingColumns(*canvas, later, row);
-        return laterRing.has_value() && *laterRing != firstColumns;
-    }, 10000);
+    const bool moved = WaitUntil(
+            [&] {
+                SleepMs(150);
+                later = X().Screenshot();
+                laterRing = RingColumns(*canvas, later, row);
+                return laterRing.has_value() && *laterRing != firstColumns;
+            },
+            10000);
     SaveImage(later, "moving-2");
     EXPECT_TRUE(moved) << "the ring stood at columns " << firstColumns.first << "…" << firstColumns.second
                        << " in every screenshot for 10 s (see moving-1.png, moving-2.png)";
@@ -113,12 +115,14 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     // Space pauses: the same picture is presented again and again.
     X().TapKey(XK_space);
     QImage pausedA, pausedB;
-    const bool paused = WaitUntil([&] {
-        pausedA = X().Screenshot();
-        SleepMs(300);
-        pausedB = X().Screenshot();
-        return pausedA == pausedB;
-    }, 15000);
+    const bool paused = WaitUntil(
+            [&] {
+                pausedA = X().Screenshot();
+                SleepMs(300);
+                pausedB = X().Screenshot();
+                return pausedA == pausedB;
+            },
+            15000);
     SaveImage(pausedA, "paused-1");
     SaveImage(pausedB, "paused-2");
     EXPECT_TRUE(paused) << "after Space two screenshots 300 ms apart never matched (see paused-*.png)";
@@ -127,11 +131,13 @@ TEST_P(MotionE2E, TargetMovesPausesWithSpaceAndEscapeEnds) {
     // Space again: it moves on.
     X().TapKey(XK_space);
     const std::optional<std::pair<int, int>> pausedRing = RingColumns(*canvas, pausedB, row);
-    const bool resumed = WaitUntil([&] {
-        const QImage shot = X().Screenshot();
-        const std::optional<std::pair<int, int>> ring = RingColumns(*canvas, shot, row);
-        return ring && pausedRing && *ring != *pausedRing;
-    }, 10000);
+    const bool resumed = WaitUntil(
+            [&] {
+                const QImage shot = X().Screenshot();
+                const std::optional<std::pair<int, int>> ring = RingColumns(*canvas, shot, row);
+                return ring && pausedRing && *ring != *pausedRing;
+            },
+            10000);
     EXPECT_TRUE(resumed) << "a second Space did not set the ring moving again";
 
     EXPECT_TRUE(EndTestWithEscape(*launcher));

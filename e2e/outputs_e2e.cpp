@@ -23,8 +23,8 @@ struct OutputState {
     bool on = false;  // shows something (has a mode and place)
     Rect area;
     bool operator==(const OutputState& o) const {
-        return name == o.name && on == o.on && area.x == o.area.x && area.y == o.area.y &&
-               area.width == o.area.width && area.height == o.area.height;
+        return name == o.name && on == o.on && area.x == o.area.x && area.y == o.area.y && area.width == o.area.width &&
+               area.height == o.area.height;
     }
 };
 
@@ -91,14 +91,16 @@ protected:
             if (!o.on && second_.empty()) second_ = o.name;
         }
         if (first_.empty() || second_.empty()) GTEST_SKIP() << "the server has no second output to switch on";
-        for (const char* size : kSecondSizes)
-            RunCapture("xrandr --addmode " + second_ + " " + size + " 2>/dev/null");
-        switchedOn_ = std::system(("xrandr --output " + second_ + " --mode 1024x768 --right-of " + first_).c_str()) == 0;
+        for (const char* size : kSecondSizes) RunCapture("xrandr --addmode " + second_ + " " + size + " 2>/dev/null");
+        switchedOn_ =
+                std::system(("xrandr --output " + second_ + " --mode 1024x768 --right-of " + first_).c_str()) == 0;
         if (!switchedOn_) GTEST_SKIP() << "the server would not switch " << second_ << " on";
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::optional<OutputState> o = Find(Outputs(), second_);
-            return o && o->on;
-        }, 10000));
+        ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const std::optional<OutputState> o = Find(Outputs(), second_);
+                    return o && o->on;
+                },
+                10000));
         before_ = Outputs();
     }
 
@@ -123,11 +125,13 @@ protected:
         const int x = second.area.x + (second.area.width - launcher->geometry.width) / 2;
         const int y = second.area.y + (second.area.height - launcher->geometry.height) / 2;
         RunCapture("xdotool windowmove " + std::to_string(launcher->window) + " " + std::to_string(x) + " " +
-            std::to_string(y));
-        if (!WaitUntil([&] {
-                launcher = WaitForWindow(kLauncherTitle, 1000);
-                return launcher && launcher->geometry.x == x && launcher->geometry.y == y;
-            }, 10000))
+                   std::to_string(y));
+        if (!WaitUntil(
+                    [&] {
+                        launcher = WaitForWindow(kLauncherTitle, 1000);
+                        return launcher && launcher->geometry.x == x && launcher->geometry.y == y;
+                    },
+                    10000))
             return std::nullopt;
         if (!WaitUntil([&] { return X().FocusWindow() == launcher->window; }, 10000)) return std::nullopt;
         WaitUntilPainted(*launcher);
@@ -178,17 +182,17 @@ TEST_F(TwoOutputsE2E, OnlyTheLaunchersOutputChangesAndComesBack) {
         ASSERT_TRUE(changed) << "expected " << Describe(expected) << ", the outputs are " << Describe(during);
         Rect area = Find(during, second_)->area;
         ASSERT_TRUE(WaitUntil([&] { return WindowCovers(area); }, 15000))
-            << "no window of the program covers " << second_ << "; " << Diagnostics();
+                << "no window of the program covers " << second_ << "; " << Diagnostics();
         QImage shot;
         std::string problems;
         WaitUntil(
-            [&] {
-                shot = X().Screenshot();
-                problems = CheckTestPicture(MonitorTest::Brightness,
-                                            shot.copy(area.x, area.y, area.width, area.height));
-                return problems.empty();
-            },
-            15000);
+                [&] {
+                    shot = X().Screenshot();
+                    problems = CheckTestPicture(MonitorTest::Brightness,
+                                                shot.copy(area.x, area.y, area.width, area.height));
+                    return problems.empty();
+                },
+                15000);
         shot.save(QString::fromStdString(ArtifactDirectory() + "/running" + (kill ? "-kill" : "") + ".png"), "PNG");
         EXPECT_EQ(problems, "") << "the test's picture is not on " << second_;
         // The other output still shows the desktop, not the test.
@@ -202,7 +206,7 @@ TEST_F(TwoOutputsE2E, OnlyTheLaunchersOutputChangesAndComesBack) {
             X().TapKey(XK_Escape);
         }
         EXPECT_TRUE(WaitUntil([&] { return Outputs() == before_; }, 15000))
-            << "expected " << Describe(before_) << " back, the outputs are " << Describe(Outputs());
+                << "expected " << Describe(before_) << " back, the outputs are " << Describe(Outputs());
         if (!kill) {
             EXPECT_TRUE(WaitUntil([&] { return !WindowCovers(area); }, 10000)) << Diagnostics();
             X().RequestClose(launcher->window);

@@ -149,27 +149,26 @@ TEST_P(RestoreE2E, TheDesktopModeComesBack) {
     bool programKeepsRunning = false;
     std::optional<ForeignWindow> other;
     switch (c.ending) {
-        case Ending::Escape:
-            X().TapKey(XK_Escape);
-            programKeepsRunning = true;
-            break;
-        case Ending::SwitchToOtherApp:
-            other.emplace(X());
-            other->TakeFocus();
-            programKeepsRunning = true;
-            break;
-        case Ending::SwitchToLauncher:
-            GiveFocus(X(), launcher->window);
-            programKeepsRunning = true;
-            break;
-        case Ending::CloseLauncher: X().RequestClose(launcher->window); break;
-        case Ending::Signal: Program().Signal(c.signalNumber); break;
-        case Ending::GroupSignal: killpg(group, c.signalNumber); break;
+    case Ending::Escape:
+        X().TapKey(XK_Escape);
+        programKeepsRunning = true;
+        break;
+    case Ending::SwitchToOtherApp:
+        other.emplace(X());
+        other->TakeFocus();
+        programKeepsRunning = true;
+        break;
+    case Ending::SwitchToLauncher:
+        GiveFocus(X(), launcher->window);
+        programKeepsRunning = true;
+        break;
+    case Ending::CloseLauncher: X().RequestClose(launcher->window); break;
+    case Ending::Signal: Program().Signal(c.signalNumber); break;
+    case Ending::GroupSignal: killpg(group, c.signalNumber); break;
     }
 
     // Generous: after kill -9 only the guardian, woken by the closed socket, restores it.
-    EXPECT_TRUE(WaitForOriginalMode(10000))
-        << "the mode did not come back after " << c.name << "; " << Diagnostics();
+    EXPECT_TRUE(WaitForOriginalMode(10000)) << "the mode did not come back after " << c.name << "; " << Diagnostics();
     EXPECT_TRUE(WaitUntil([&] { return !FullScreenShown(); }, 10000)) << Diagnostics();
 
     if (programKeepsRunning) {
@@ -197,34 +196,34 @@ TEST_P(RestoreE2E, TheDesktopModeComesBack) {
         ASSERT_TRUE(status) << "the program did not end after " << c.name << "; " << Diagnostics();
         if (c.signalNumber != 0) {
             EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signalNumber)
-                << "status " << *status << " after " << c.name;
+                    << "status " << *status << " after " << c.name;
         } else {
             EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
         }
     }
     // Nothing the program started (the guardian) outlives it once the mode is back.
     EXPECT_TRUE(WaitUntil([&] { return LiveProcessesInGroup(group).empty(); }, 10000))
-        << LiveProcessesInGroup(group).size() << " process(es) of the program still alive after " << c.name;
+            << LiveProcessesInGroup(group).size() << " process(es) of the program still alive after " << c.name;
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(guardian->pid); }, 10000))
-        << "the display guardian outlived the program after " << c.name;
+            << "the display guardian outlived the program after " << c.name;
 }
 
 const EndingCase kEndings[] = {
-    {Ending::Escape, MonitorTest::Brightness, "Escape", 0},
-    {Ending::SwitchToOtherApp, MonitorTest::Motion, "SwitchToOtherApp", 0},
-    {Ending::SwitchToOtherApp, MonitorTest::Scaling, "SwitchToOtherAppFromScaling", 0},
-    {Ending::SwitchToLauncher, MonitorTest::Brightness, "SwitchToLauncher", 0},
-    {Ending::CloseLauncher, MonitorTest::Motion, "CloseLauncher", 0},
-    {Ending::CloseLauncher, MonitorTest::Scaling, "CloseLauncherFromScaling", 0},
-    {Ending::Signal, MonitorTest::Motion, "Sigint", SIGINT},
-    {Ending::Signal, MonitorTest::Scaling, "Sigterm", SIGTERM},
-    {Ending::Signal, MonitorTest::Brightness, "Sigsegv", SIGSEGV},
-    {Ending::Signal, MonitorTest::Motion, "Sigabrt", SIGABRT},
-    {Ending::Signal, MonitorTest::Motion, "Sigkill", SIGKILL},
-    {Ending::Signal, MonitorTest::Scaling, "SigkillFromScaling", SIGKILL},
-    {Ending::GroupSignal, MonitorTest::Brightness, "CtrlCToTheGroup", SIGINT},
-    {Ending::GroupSignal, MonitorTest::Motion, "SighupToTheGroup", SIGHUP},
-    {Ending::GroupSignal, MonitorTest::Scaling, "SigkillToTheGroup", SIGKILL},
+        {Ending::Escape, MonitorTest::Brightness, "Escape", 0},
+        {Ending::SwitchToOtherApp, MonitorTest::Motion, "SwitchToOtherApp", 0},
+        {Ending::SwitchToOtherApp, MonitorTest::Scaling, "SwitchToOtherAppFromScaling", 0},
+        {Ending::SwitchToLauncher, MonitorTest::Brightness, "SwitchToLauncher", 0},
+        {Ending::CloseLauncher, MonitorTest::Motion, "CloseLauncher", 0},
+        {Ending::CloseLauncher, MonitorTest::Scaling, "CloseLauncherFromScaling", 0},
+        {Ending::Signal, MonitorTest::Motion, "Sigint", SIGINT},
+        {Ending::Signal, MonitorTest::Scaling, "Sigterm", SIGTERM},
+        {Ending::Signal, MonitorTest::Brightness, "Sigsegv", SIGSEGV},
+        {Ending::Signal, MonitorTest::Motion, "Sigabrt", SIGABRT},
+        {Ending::Signal, MonitorTest::Motion, "Sigkill", SIGKILL},
+        {Ending::Signal, MonitorTest::Scaling, "SigkillFromScaling", SIGKILL},
+        {Ending::GroupSignal, MonitorTest::Brightness, "CtrlCToTheGroup", SIGINT},
+        {Ending::GroupSignal, MonitorTest::Motion, "SighupToTheGroup", SIGHUP},
+        {Ending::GroupSignal, MonitorTest::Scaling, "SigkillToTheGroup", SIGKILL},
 };
 
 INSTANTIATE_TEST_SUITE_P(, RestoreE2E, ::testing::ValuesIn(kEndings),
@@ -260,7 +259,7 @@ TEST_F(ExclusiveModeE2E, SecondTestWhileOneHoldsTheExclusiveMode) {
     keys.StartAt(MonitorTest::Motion, first);
     ASSERT_TRUE(WaitForFullScreen(list[first])) << Diagnostics();
     ASSERT_TRUE(WaitUntil([&] { return CheckTestPicture(MonitorTest::Motion, X().Screenshot()).empty(); }, 10000))
-        << Diagnostics();
+            << Diagnostics();
     SaveScreenshot("first-running");
 
     // A click straight on the launcher's scaling button, under the full-screen window
@@ -284,24 +283,24 @@ TEST_F(ExclusiveModeE2E, SecondTestWhileOneHoldsTheExclusiveMode) {
     std::string seen;
     int polls = 0;
     const bool secondRuns = WaitUntil(
-        [&] {
-            const std::optional<ModeSize> now = X().CurrentMode();
-            const bool shown = FullScreenShown();
-            const std::string state = (now ? ToString(*now) : "?") + (shown ? " full-screen" : " desktop");
-            if (seen.size() < state.size() || seen.compare(seen.size() - state.size(), state.size(), state) != 0)
-                seen += (seen.empty() ? "" : " -> ") + state;
-            int pictures = 0;
-            for (const TopLevel& top : X().TopLevels())
-                pictures += top.viewable && top.pid == Program().Pid() && top.title == "Quorvale" ? 1 : 0;
-            const bool right = (now == originalMode_ || now == list[first] || now == list[second]) && pictures <= 1;
-            if (!right && wrong.empty()) wrong = Diagnostics();
-            if (!shown || now != list[second]) return false;
-            if (CheckTestPicture(MonitorTest::Scaling, X().Screenshot()).empty()) return true;
-            // The scaling test's first frame waits for a message; a Shift press is one.
-            if (++polls % 10 == 0) X().TapKey(XK_Shift_L);
-            return false;
-        },
-        15000);
+            [&] {
+                const std::optional<ModeSize> now = X().CurrentMode();
+                const bool shown = FullScreenShown();
+                const std::string state = (now ? ToString(*now) : "?") + (shown ? " full-screen" : " desktop");
+                if (seen.size() < state.size() || seen.compare(seen.size() - state.size(), state.size(), state) != 0)
+                    seen += (seen.empty() ? "" : " -> ") + state;
+                int pictures = 0;
+                for (const TopLevel& top : X().TopLevels())
+                    pictures += top.viewable && top.pid == Program().Pid() && top.title == "Quorvale" ? 1 : 0;
+                const bool right = (now == originalMode_ || now == list[first] || now == list[second]) && pictures <= 1;
+                if (!right && wrong.empty()) wrong = Diagnostics();
+                if (!shown || now != list[second]) return false;
+                if (CheckTestPicture(MonitorTest::Scaling, X().Screenshot()).empty()) return true;
+                // The scaling test's first frame waits for a message; a Shift press is one.
+                if (++polls % 10 == 0) X().TapKey(XK_Shift_L);
+                return false;
+            },
+            15000);
     SaveScreenshot("after-second-press");
     std::cerr << "after the second press: " << seen << "\n";
     EXPECT_EQ(wrong, "") << "the display was in a wrong mode or showed two pictures";
@@ -315,7 +314,7 @@ TEST_F(ExclusiveModeE2E, SecondTestWhileOneHoldsTheExclusiveMode) {
 
     X().TapKey(XK_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !FullScreenShown() && X().CurrentMode() == originalMode_; }, 10000))
-        << Diagnostics();
+            << Diagnostics();
     ASSERT_TRUE(Program().Running()) << Program().LogTail();
 
     X().RequestClose(launcher->window);

@@ -90,14 +90,14 @@ TEST_P(ScaleE2E, OneDotLinesStayOneDevicePixel) {
         std::string problems;
         int polls = 0;
         WaitUntil(
-            [&] {
-                shot = X().Screenshot();
-                problems = CheckTestPicture(MonitorTest::Scaling, shot);
-                // The scaling test shows its first frame once a message reaches its thread.
-                if (!problems.empty() && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
-                return problems.empty();
-            },
-            15000);
+                [&] {
+                    shot = X().Screenshot();
+                    problems = CheckTestPicture(MonitorTest::Scaling, shot);
+                    // The scaling test shows its first frame once a message reaches its thread.
+                    if (!problems.empty() && ++polls % 40 == 0) X().TapKey(XK_Shift_L);
+                    return problems.empty();
+                },
+                15000);
         const std::string name = "scaling-" + ToString(mode);
         shot.save(QString::fromStdString(ArtifactDirectory() + "/" + name + ".png"), "PNG");
         EXPECT_EQ(shot.size(), QSize(mode.width, mode.height));
@@ -119,11 +119,8 @@ TEST_P(ScaleE2E, OneDotLinesStayOneDevicePixel) {
 }
 
 const ScaleCase kScales[] = {
-    {"QtScale1", "1", 0},
-    {"QtScale1_25", "1.25", 0},
-    {"QtScale2", "2", 0},
-    {"XftDpi120", nullptr, 120},
-    {"XftDpi192", nullptr, 192},
+        {"QtScale1", "1", 0},        {"QtScale1_25", "1.25", 0},  {"QtScale2", "2", 0},
+        {"XftDpi120", nullptr, 120}, {"XftDpi192", nullptr, 192},
 };
 
 INSTANTIATE_TEST_SUITE_P(, ScaleE2E, ::testing::ValuesIn(kScales),

@@ -41,8 +41,7 @@ TEST_F(ScalingE2E, ScreenMatchesTheGoldenPictureAndEscapeEnds) {
 
     ClickLauncher(*launcher, kScalingButton);
     const std::optional<CanvasPlacement> canvas = WaitForTestScreen(size);
-    ASSERT_TRUE(canvas) << "the scaling test did not cover the screen at " << ToString(size) << "; "
-                        << Diagnostics();
+    ASSERT_TRUE(canvas) << "the scaling test did not cover the screen at " << ToString(size) << "; " << Diagnostics();
 
     // The picture is on the canvas once the top-left corner shows the red ramp's full red.
     // The test presents only when its thread gets a message; moving the pointer over its
@@ -95,10 +94,10 @@ TEST_F(ScalingE2E, ScreenMatchesTheGoldenPictureAndEscapeEnds) {
         SaveImage(actual, "actual");
         SaveImage(difference, "difference");
     }
-    EXPECT_EQ(exactMismatches, 0) << "pixels outside the captions differ from " << golden << "; first: "
-                                  << firstMismatch << " (see actual.png, difference.png: magenta)";
-    EXPECT_EQ(captionMismatches, 0) << "caption pixels differ by more than " << kTextTolerance << " from "
-                                    << golden << " (see difference.png: yellow); first: " << firstMismatch;
+    EXPECT_EQ(exactMismatches, 0) << "pixels outside the captions differ from " << golden
+                                  << "; first: " << firstMismatch << " (see actual.png, difference.png: magenta)";
+    EXPECT_EQ(captionMismatches, 0) << "caption pixels differ by more than " << kTextTolerance << " from " << golden
+                                    << " (see difference.png: yellow); first: " << firstMismatch;
 
     EXPECT_TRUE(EndTestWithEscape(*launcher));
 }

@@ -54,7 +54,9 @@ void DrawOnBuffer(Input& input, platform::PixelBuffer& buffer, platform::PixelBu
     std::vector<HGDIOBJ> created;
     for (int step = 0; step < 64 && !input.empty(); ++step) {
         switch (input.Byte() % 16) {
-        case 0: created.push_back(CreatePen(input.Byte() % 2 ? PS_NULL : PS_SOLID, input.Byte() % 5, input.Colour())); break;
+        case 0:
+            created.push_back(CreatePen(input.Byte() % 2 ? PS_NULL : PS_SOLID, input.Byte() % 5, input.Colour()));
+            break;
         case 1: created.push_back(CreateSolidBrush(input.Colour())); break;
         case 2:
             created.push_back(CreateFontA(input.Int() % 200, 0, 0, 0, 0, 0, 0, 0, SHIFTJIS_CHARSET, 0, 1,
@@ -67,7 +69,8 @@ void DrawOnBuffer(Input& input, platform::PixelBuffer& buffer, platform::PixelBu
         case 4: Rectangle(dc, input.Int(), input.Int(), input.Int(), input.Int()); break;
         case 5: Ellipse(dc, input.Int(), input.Int(), input.Int(), input.Int()); break;
         case 6:
-            Pie(dc, input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int());
+            Pie(dc, input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int(),
+                input.Int());
             break;
         case 7: RoundRect(dc, input.Int(), input.Int(), input.Int(), input.Int(), input.Int(), input.Int()); break;
         case 8: MoveToEx(dc, input.Int(), input.Int(), nullptr); break;

@@ -37,7 +37,8 @@ template <typename F>
 auto RunOnGuiThread(F f) -> decltype(f()) {
     if (QCoreApplication::instance() == nullptr || OnGuiThread()) return f();
     decltype(f()) result{};
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

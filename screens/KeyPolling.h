@@ -5,6 +5,4 @@
 
 #include <windows.h>
 
-inline bool KeyCountsAsPressed(int virtualKey) {
-    return (GetAsyncKeyState(virtualKey) & 0x000F) != 0;
-}
+inline bool KeyCountsAsPressed(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x000F) != 0; }

@@ -151,8 +151,8 @@ void UpdateRateOverlay(FullScreenDisplay* display) {
     // Below one frame a second the rate is 0 and cannot be divided by; the average
     // period itself is shown then.
     const LONGLONG milliseconds = RateMeter.FramesPerSecond != 0
-                                      ? 1000 / RateMeter.FramesPerSecond
-                                      : (accumulated * 1000) / (GlobalTimer.Frequency() * frames);
+                                          ? 1000 / RateMeter.FramesPerSecond
+                                          : (accumulated * 1000) / (GlobalTimer.Frequency() * frames);
     RateMeter.AccumulatedTicks = 0;
     RateMeter.FrameCount = 0;
 

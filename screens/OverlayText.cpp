@@ -23,7 +23,7 @@ LPSTR FormatFullWidthNumber(int value) {
 
 HFONT OverlayFont(HDC dc) {
     // A positive height sets the cell height: 12 points, 16 pixels at 96 dots per inch.
-    return CreateFontA(MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE,
-                       FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_CHARACTER_PRECIS,
-                       ANTIALIASED_QUALITY, FIXED_PITCH, "ＭＳ ゴシック");
+    return CreateFontA(MulDiv(12, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_DONTCARE, FALSE, FALSE, FALSE,
+                       SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_CHARACTER_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH,
+                       "ＭＳ ゴシック");
 }

@@ -17,11 +17,11 @@ namespace {
 // What sets the three tests apart inside the common frame.
 struct TestDescription {
     int bitsPerPixel;
-    bool retryAt16;             // open once more at 16 bits per pixel when the first Open fails
-    bool measureSleep;          // measure SleepGranularityMs before the display opens
+    bool retryAt16;                               // open once more at 16 bits per pixel when the first Open fails
+    bool measureSleep;                            // measure SleepGranularityMs before the display opens
     void (*prepare)(FullScreenDisplay& display);  // may be null
-    bool waitForMessages;       // GetMessageA and TranslateMessage instead of PeekMessageA
-    DWORD pauseMs;              // Sleep per pass before the frame step; 0 for none
+    bool waitForMessages;                         // GetMessageA and TranslateMessage instead of PeekMessageA
+    DWORD pauseMs;                                // Sleep per pass before the frame step; 0 for none
     void (*step)(FullScreenDisplay& display);
 };
 

@@ -96,7 +96,8 @@ public:
     std::vector<Clock::time_point> Record(double seconds) {
         Drain();
         std::vector<Clock::time_point> arrivals;
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        const auto end =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         const int fd = ConnectionNumber(display_);
         while (Clock::now() < end) {
             if (XPending(display_) == 0) {
@@ -150,8 +151,7 @@ std::optional<Figures> RunOnce(const Options& options, e2e::XSession& x, FrameCo
         why = "the server offers no " + e2e::ToString(size);
         return std::nullopt;
     }
-    const std::string work = std::filesystem::temp_directory_path() /
-                             ("quorvale-realpath-" + std::to_string(getpid()));
+    const std::string work = std::filesystem::temp_directory_path() / ("quorvale-realpath-" + std::to_string(getpid()));
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work);
     e2e::ProgramUnderTest program(options.binary, work);
@@ -160,13 +160,15 @@ std::optional<Figures> RunOnce(const Options& options, e2e::XSession& x, FrameCo
         why = "the program did not start";
         return std::nullopt;
     }
-    const bool launcher = e2e::WaitUntil([&] {
-        for (const e2e::TopLevel& window : x.TopLevels())
-            if (window.title == "Quorvale Ver 1.30" && window.viewable && window.geometry.width > 0 &&
-                x.FocusWindow() == window.window)
-                return true;
-        return false;
-    }, 20000);
+    const bool launcher = e2e::WaitUntil(
+            [&] {
+                for (const e2e::TopLevel& window : x.TopLevels())
+                    if (window.title == "Quorvale Ver 1.30" && window.viewable && window.geometry.width > 0 &&
+                        x.FocusWindow() == window.window)
+                        return true;
+                return false;
+            },
+            20000);
     if (!launcher) {
         why = "no launcher with the keyboard; " + program.LogTail(600);
         return std::nullopt;
@@ -174,9 +176,8 @@ std::optional<Figures> RunOnce(const Options& options, e2e::XSession& x, FrameCo
     e2e::SleepMs(300);
     e2e::LauncherKeys keys(x);
     keys.StartAt(e2e::MonitorTest::Motion, index);
-    const bool shown = e2e::WaitUntil([&] {
-        return x.ScreenSize() == size && e2e::ExclusiveWindowShown(x, program.Pid());
-    }, 20000);
+    const bool shown = e2e::WaitUntil(
+            [&] { return x.ScreenSize() == size && e2e::ExclusiveWindowShown(x, program.Pid()); }, 20000);
     if (!shown) {
         why = "the motion test did not cover the screen at " + e2e::ToString(size);
         program.Stop();
@@ -270,8 +271,7 @@ int main(int argc, char** argv) {
     }
     std::printf("program: %s\n%d runs of %.1f s each; frames counted at the X server (Damage)\n\n",
                 options.binary.c_str(), options.runs, options.seconds);
-    std::printf("%-10s %8s  %10s %10s %10s %10s\n", "size", "interval", "frames/s", "median ms", "p99 ms",
-                "VmHWM MiB");
+    std::printf("%-10s %8s  %10s %10s %10s %10s\n", "size", "interval", "frames/s", "median ms", "p99 ms", "VmHWM MiB");
     int failures = 0;
     for (const e2e::ModeSize& size : options.sizes) {
         for (int interval : options.intervals) {

@@ -23,8 +23,8 @@ using apptest::RunDialog;
 using apptest::WaitUntil;
 
 const std::array<COLORREF, 16> CustomColourTable = {
-    0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
-    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
+        0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+        0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0x808080,
 };
 
 // What the chooser was opened with.
@@ -63,8 +63,14 @@ protected:
     void Answer(std::vector<std::pair<BOOL, COLORREF>> answers) {
         answers_ = std::move(answers);
         apptest::AnswerColourChooser([this](CHOOSECOLORA& chooser) -> BOOL {
-            ChooserOpening opening{chooser.lStructSize, chooser.hwndOwner, chooser.hInstance, chooser.rgbResult,
-                                   {},                  chooser.Flags,     chooser.lCustData, chooser.lpfnHook != nullptr,
+            ChooserOpening opening{chooser.lStructSize,
+                                   chooser.hwndOwner,
+                                   chooser.hInstance,
+                                   chooser.rgbResult,
+                                   {},
+                                   chooser.Flags,
+                                   chooser.lCustData,
+                                   chooser.lpfnHook != nullptr,
                                    chooser.lpTemplateName != nullptr};
             if (chooser.lpCustColors != nullptr)
                 for (int i = 0; i < 16; ++i) opening.custom[size_t(i)] = chooser.lpCustColors[i];
@@ -108,9 +114,9 @@ TEST_F(ColourButtonsTest, AChosenColourIsKeptAndStoredBesideTheOther) {
         COLORREF circle, background;
     };
     const Case cases[] = {
-        {1010, 0xFF0000, 0xFF0000, 65280},  // pure blue circle: 16711680
-        {1011, 0x000000, 255, 0},           // black background
-        {1011, 0x00FFFFFF, 255, 0xFFFFFF},
+            {1010, 0xFF0000, 0xFF0000, 65280},  // pure blue circle: 16711680
+            {1011, 0x000000, 255, 0},           // black background
+            {1011, 0x00FFFFFF, 255, 0xFFFFFF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("button " + std::to_string(c.button));

@@ -44,20 +44,20 @@ TEST_F(DisplayModeListTest, KeepsEachUsableSizeOnceWhereItWasFirstReported) {
     // The platform reports the sizes at each depth in ascending order, whatever order
     // the display itself gives them in.
     const ModeCase cases[] = {
-        // Every size comes at 8, 16 and 32 bits; refresh rates add more duplicates.
-        {"one size at two rates", {{640, 480, 60}, {640, 480, 75}}, {{640, 480}}},
-        {"duplicates interleaved",
-         {{800, 600, 60}, {640, 480, 60}, {800, 600, 75}, {640, 480, 72}, {1024, 768, 60}},
-         {{640, 480}, {800, 600}, {1024, 768}}},
-        {"too small in either direction",
-         {{320, 240, 60}, {640, 400, 70}, {639, 480, 60}, {640, 479, 60}, {640, 480, 60}, {512, 1024, 60}},
-         {{640, 480}}},
-        {"same width or same height alone is a new size",
-         {{800, 600, 60}, {800, 480, 60}, {640, 600, 60}},
-         {{640, 600}, {800, 480}, {800, 600}}},
-        {"five-digit sizes", {{10240, 4320, 30}, {640, 480, 60}}, {{640, 480}, {10240, 4320}}},
-        {"nothing large enough", {{320, 240, 60}, {640, 400, 70}}, {}},
-        {"no modes at all", {}, {}},
+            // Every size comes at 8, 16 and 32 bits; refresh rates add more duplicates.
+            {"one size at two rates", {{640, 480, 60}, {640, 480, 75}}, {{640, 480}}},
+            {"duplicates interleaved",
+             {{800, 600, 60}, {640, 480, 60}, {800, 600, 75}, {640, 480, 72}, {1024, 768, 60}},
+             {{640, 480}, {800, 600}, {1024, 768}}},
+            {"too small in either direction",
+             {{320, 240, 60}, {640, 400, 70}, {639, 480, 60}, {640, 479, 60}, {640, 480, 60}, {512, 1024, 60}},
+             {{640, 480}}},
+            {"same width or same height alone is a new size",
+             {{800, 600, 60}, {800, 480, 60}, {640, 600, 60}},
+             {{640, 600}, {800, 480}, {800, 600}}},
+            {"five-digit sizes", {{10240, 4320, 30}, {640, 480, 60}}, {{640, 480}, {10240, 4320}}},
+            {"nothing large enough", {{320, 240, 60}, {640, 400, 70}}, {}},
+            {"no modes at all", {}, {}},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,7 +70,7 @@ TEST_F(DisplayModeListTest, KeepsEachUsableSizeOnceWhereItWasFirstReported) {
 TEST_F(DisplayModeListTest, FollowsTheOrderOfTheFirstReports) {
     testsupport::CurrentVirtualHost().ReportModesUnsorted(true);
     testsupport::CurrentVirtualHost().SetModes(
-        {{1920, 1080, 60}, {800, 600, 60}, {1280, 1024, 75}, {640, 480, 60}, {1280, 1024, 60}, {1024, 768, 60}});
+            {{1920, 1080, 60}, {800, 600, 60}, {1280, 1024, 75}, {640, 480, 60}, {1280, 1024, 60}, {1024, 768, 60}});
     std::vector<Size> firstReports;
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);

@@ -22,9 +22,7 @@ const char Questionnaire[] = "テスト項目チェックウィザード";
 const char Report[] = "テスト項目チェック結果";
 const char Launcher[] = "Quorvale Ver 1.30";
 
-int RunEntry() {
-    return WinMain(platform::ModuleInstance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL);
-}
+int RunEntry() { return WinMain(platform::ModuleInstance(), nullptr, const_cast<char*>(""), SW_SHOWNORMAL); }
 
 // RUN as the program reads it, or -1 when the key is missing.
 int StoredRun() { return int(GetPrivateProfileIntA("WIZARD", "RUN", -1, "Quorvale")); }
@@ -53,12 +51,9 @@ TEST_F(EntryTest, FirstRunShowsTheQuestionnaireBeforeTheLauncherHoweverItIsLeft)
         int runAtLauncher;
     };
     const Case cases[] = {
-        {"no profile", nullptr, true, -1, 1},
-        {"RUN missing", "[COLOR]\nCIRCLE=255\n", true, -1, 1},
-        {"RUN 0", "[WIZARD]\nRUN=0\n", true, 0, 1},
-        {"RUN not a number", "[WIZARD]\nRUN=yes\n", true, 0, 1},
-        {"RUN 1", "[WIZARD]\nRUN=1\n", false, 0, 1},
-        {"RUN 2", "[WIZARD]\nRUN=2\n", false, 0, 2},
+            {"no profile", nullptr, true, -1, 1},        {"RUN missing", "[COLOR]\nCIRCLE=255\n", true, -1, 1},
+            {"RUN 0", "[WIZARD]\nRUN=0\n", true, 0, 1},  {"RUN not a number", "[WIZARD]\nRUN=yes\n", true, 0, 1},
+            {"RUN 1", "[WIZARD]\nRUN=1\n", false, 0, 1}, {"RUN 2", "[WIZARD]\nRUN=2\n", false, 0, 2},
     };
     for (const Case& c : cases) {
         for (Leave leave : {Leave::ThroughReport, Leave::NoThanks, Leave::CloseBox}) {
@@ -84,7 +79,8 @@ TEST_F(EntryTest, FirstRunShowsTheQuestionnaireBeforeTheLauncherHoweverItIsLeft)
             });
             watcher.On(Launcher, [&](QWidget* dialog) {
                 runAtLauncher = StoredRun();
-                questionnaireDuringLauncher = VisibleDialog(Questionnaire) != nullptr || VisibleDialog(Report) != nullptr;
+                questionnaireDuringLauncher =
+                        VisibleDialog(Questionnaire) != nullptr || VisibleDialog(Report) != nullptr;
                 PressCloseBox(dialog);
             });
 
@@ -115,9 +111,9 @@ TEST_F(EntryTest, TheColoursComeFromTheProfileOrDefaultToRedAndGreen) {
         COLORREF circle, background;
     };
     const Case cases[] = {
-        {"[WIZARD]\nRUN=1\n", 255, 65280},
-        {"[WIZARD]\nRUN=1\n[COLOR]\nCIRCLE=16711680\nBACK=0\n", 0xFF0000, 0},
-        {"[WIZARD]\nRUN=1\n[color]\nback=8421504\n", 255, 0x808080},
+            {"[WIZARD]\nRUN=1\n", 255, 65280},
+            {"[WIZARD]\nRUN=1\n[COLOR]\nCIRCLE=16711680\nBACK=0\n", 0xFF0000, 0},
+            {"[WIZARD]\nRUN=1\n[color]\nback=8421504\n", 255, 0x808080},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);

@@ -60,7 +60,8 @@ protected:
         // quit is taken only from an empty queue, however slow the build.
         platform::KeyInput(VK_ESCAPE, true);
         platform::KeyInput(VK_ESCAPE, false);
-        ASSERT_TRUE(WaitUntil([&] { return !host.ExclusiveShown(); }, 60000)) << "the test did not give the display back";
+        ASSERT_TRUE(WaitUntil([&] { return !host.ExclusiveShown(); }, 60000))
+                << "the test did not give the display back";
         // Forget the presses the test did not use, so the next run does not end at once.
         GetAsyncKeyState(VK_ESCAPE);
     }
@@ -69,7 +70,7 @@ protected:
 TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
     // The same reports enumerated sorted (as the platform does by default) and in the
     // display's own order: the lists follow whatever order the sizes first come in.
-    const std::vector<HostMode> reported = {{800, 600, 60},    {640, 480, 60},    {1024, 768, 60},
+    const std::vector<HostMode> reported = {{800, 600, 60},   {640, 480, 60},    {1024, 768, 60},
                                             {1280, 1024, 60}, {10240, 4320, 30}, {640, 480, 75}};
     struct Case {
         const char* name;
@@ -77,9 +78,10 @@ TEST_F(LauncherTest, TheThreeModeListsShowTheSameEntriesFromTheFirst) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"sorted", false, {" 640 x  480", " 800 x  600", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
-        {"as the display reports them", true,
-         {" 800 x  600", " 640 x  480", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
+            {"sorted", false, {" 640 x  480", " 800 x  600", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
+            {"as the display reports them",
+             true,
+             {" 800 x  600", " 640 x  480", "1024 x  768", "1280 x 1024", "10240 x 4320"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +118,7 @@ TEST_F(LauncherTest, TheModeListsSayWhenTheSizesAreOnlyEmulated) {
                 EXPECT_EQ(Entries(dialog, id).front(), " 640 x  480");
                 if (c.emulated) {
                     EXPECT_TRUE(list->toolTip().contains(QStringLiteral("実際には切り替えません")))
-                        << list->toolTip().toStdString();
+                            << list->toolTip().toStdString();
                     EXPECT_TRUE(list->toolTip().contains(QStringLiteral("整数倍")));
                 } else {
                     EXPECT_EQ(list->toolTip(), QString());
@@ -162,8 +164,7 @@ TEST_F(LauncherTest, ASelectionOutsideTheModeListLeavesItsTestUnstarted) {
         ASSERT_EQ(Selection(dialog, 1003), CB_ERR);
         SendMessageA(dialog, WM_COMMAND, 1001, 0);
         // An entry past the end of the mode list.
-        SendDlgItemMessageA(dialog, 1005, CB_INSERTSTRING, WPARAM(ModeCount),
-                            reinterpret_cast<LPARAM>("9999 x 9999"));
+        SendDlgItemMessageA(dialog, 1005, CB_INSERTSTRING, WPARAM(ModeCount), reinterpret_cast<LPARAM>("9999 x 9999"));
         SendDlgItemMessageA(dialog, 1005, CB_SETCURSEL, WPARAM(ModeCount), 0);
         ASSERT_EQ(Selection(dialog, 1005), LRESULT(ModeCount));
         SendMessageA(dialog, WM_COMMAND, 1004, 0);

@@ -44,15 +44,15 @@ struct BlitCase {
 };
 
 const BlitCase kBlitCases[] = {
-    {"LeftClipThenRightClip", 1280, 240, -100, 120, 0, 0, 1280, 240, true, {100, 0, 740, 240}, 0, 120},
-    {"RightClipOnly", 1280, 240, 200, 120, 0, 0, 1280, 240, true, {0, 0, 440, 240}, 200, 120},
-    {"TopClip", 640, 480, 0, -50, 0, 0, 640, 480, true, {0, 50, 640, 480}, 0, 0},
-    {"BottomClip", 640, 480, 0, 400, 0, 0, 640, 480, true, {0, 0, 640, 80}, 0, 400},
-    {"SourceOffsetKept", 1280, 240, 10, 20, 300, 5, 100, 50, true, {300, 5, 400, 55}, 10, 20},
-    {"AtTheRightEdge", 1280, 240, 640, 120, 0, 0, 1280, 240, false, {}, 0, 0},
-    {"BeyondTheRightEdge", 1280, 240, 900, 120, 0, 0, 1280, 240, false, {}, 0, 0},
-    {"WhollyLeftOfTheScreen", 1280, 240, -1280, 120, 0, 0, 1280, 240, false, {}, 0, 0},
-    {"BelowTheScreen", 640, 480, 0, 480, 0, 0, 640, 480, false, {}, 0, 0},
+        {"LeftClipThenRightClip", 1280, 240, -100, 120, 0, 0, 1280, 240, true, {100, 0, 740, 240}, 0, 120},
+        {"RightClipOnly", 1280, 240, 200, 120, 0, 0, 1280, 240, true, {0, 0, 440, 240}, 200, 120},
+        {"TopClip", 640, 480, 0, -50, 0, 0, 640, 480, true, {0, 50, 640, 480}, 0, 0},
+        {"BottomClip", 640, 480, 0, 400, 0, 0, 640, 480, true, {0, 0, 640, 80}, 0, 400},
+        {"SourceOffsetKept", 1280, 240, 10, 20, 300, 5, 100, 50, true, {300, 5, 400, 55}, 10, 20},
+        {"AtTheRightEdge", 1280, 240, 640, 120, 0, 0, 1280, 240, false, {}, 0, 0},
+        {"BeyondTheRightEdge", 1280, 240, 900, 120, 0, 0, 1280, 240, false, {}, 0, 0},
+        {"WhollyLeftOfTheScreen", 1280, 240, -1280, 120, 0, 0, 1280, 240, false, {}, 0, 0},
+        {"BelowTheScreen", 640, 480, 0, 480, 0, 0, 640, 480, false, {}, 0, 0},
 };
 
 TEST(FullScreenDisplayBlit, ClipsToTheScreenOnly) {

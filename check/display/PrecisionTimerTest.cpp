@@ -84,22 +84,19 @@ struct ChoiceCase {
 };
 
 const ChoiceCase kChoiceCases[] = {
-    {"CounterAt1000FallsBackToMultimediaTimer", TRUE, 1000, TIMERR_NOERROR, 1,
-     PrecisionTimer::SourceMultimediaTimer, 1000, true},
-    {"CounterAt1001IsChosen", TRUE, 1001, TIMERR_NOERROR, 1, PrecisionTimer::SourcePerformanceCounter, 1001,
-     false},
-    {"NanosecondCounterIsChosen", TRUE, 1000000000, TIMERR_NOERROR, 1,
-     PrecisionTimer::SourcePerformanceCounter, 1000000000, false},
-    {"FailingCounterWithFastTimer", FALSE, 0, TIMERR_NOERROR, 1, PrecisionTimer::SourceMultimediaTimer, 1000,
-     true},
-    {"FailingCounterWithTimerPeriod9", FALSE, 0, TIMERR_NOERROR, 9, PrecisionTimer::SourceMultimediaTimer, 1000,
-     true},
-    {"BothFailGiveTickCount", FALSE, 0, TIMERR_NOCANDO, 0, PrecisionTimer::SourceTickCount, 1000, false},
-    {"SlowCounterAndFailingCapsGiveTickCount", TRUE, 500, TIMERR_NOCANDO, 0, PrecisionTimer::SourceTickCount,
-     1000, false},
-    {"TimerPeriod10GivesNoSource", FALSE, 0, TIMERR_NOERROR, 10, PrecisionTimer::SourceNone, 0, false},
-    {"NegativeCounterFrequencyIsUnusable", TRUE, -5000, TIMERR_NOERROR, 10, PrecisionTimer::SourceNone, 0,
-     false},
+        {"CounterAt1000FallsBackToMultimediaTimer", TRUE, 1000, TIMERR_NOERROR, 1,
+         PrecisionTimer::SourceMultimediaTimer, 1000, true},
+        {"CounterAt1001IsChosen", TRUE, 1001, TIMERR_NOERROR, 1, PrecisionTimer::SourcePerformanceCounter, 1001, false},
+        {"NanosecondCounterIsChosen", TRUE, 1000000000, TIMERR_NOERROR, 1, PrecisionTimer::SourcePerformanceCounter,
+         1000000000, false},
+        {"FailingCounterWithFastTimer", FALSE, 0, TIMERR_NOERROR, 1, PrecisionTimer::SourceMultimediaTimer, 1000, true},
+        {"FailingCounterWithTimerPeriod9", FALSE, 0, TIMERR_NOERROR, 9, PrecisionTimer::SourceMultimediaTimer, 1000,
+         true},
+        {"BothFailGiveTickCount", FALSE, 0, TIMERR_NOCANDO, 0, PrecisionTimer::SourceTickCount, 1000, false},
+        {"SlowCounterAndFailingCapsGiveTickCount", TRUE, 500, TIMERR_NOCANDO, 0, PrecisionTimer::SourceTickCount, 1000,
+         false},
+        {"TimerPeriod10GivesNoSource", FALSE, 0, TIMERR_NOERROR, 10, PrecisionTimer::SourceNone, 0, false},
+        {"NegativeCounterFrequencyIsUnusable", TRUE, -5000, TIMERR_NOERROR, 10, PrecisionTimer::SourceNone, 0, false},
 };
 
 TEST_F(TickSourceChoice, FollowsTheMachinesTimers) {
@@ -168,7 +165,7 @@ TEST_F(TickSourceChoice, NoSourceTriesAgainAtTheNextConstruction) {
 
 TEST(PrecisionTimerReadings, PerformanceCounterReadingIsTheRawCount) {
     ASSERT_EQ(PrecisionTimer::TickSource, PrecisionTimer::SourcePerformanceCounter)
-        << "the platform's counter ticks in nanoseconds";
+            << "the platform's counter ticks in nanoseconds";
     LARGE_INTEGER frequency;
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(GlobalTimer.Frequency(), frequency.QuadPart);

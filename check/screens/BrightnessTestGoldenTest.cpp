@@ -25,7 +25,7 @@ TEST(BrightnessGolden, FrameAtEachSizeFormatAndLevel) {
     const DWORD savedSeed = RandomSeed;
     struct Case {
         int width, height, bitsPerPixel, level;
-    } cases[] = {{640, 480, 32, 1},    {640, 480, 32, 255},    {640, 480, 16, 1},    {640, 480, 16, 255},
+    } cases[] = {{640, 480, 32, 1},   {640, 480, 32, 255},   {640, 480, 16, 1},   {640, 480, 16, 255},
                  {1280, 1024, 32, 1}, {1280, 1024, 32, 255}, {1280, 1024, 16, 1}, {1280, 1024, 16, 255}};
     for (const Case& c : cases) {
         const std::string name = "brightness_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +

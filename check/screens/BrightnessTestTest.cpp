@@ -28,18 +28,30 @@ struct ColorCase {
 
 TEST(BrightnessColor, GivesTheEightBrushesAtBothEndsOfTheLevels) {
     const ColorCase cases[] = {
-        // Level 1.
-        {0, 0, 0, 0x000000},       {1, 0, 0, 0x010101},     {0, 245, 0, 0x0000F5},
-        {1, 245, 0, 0x0100F6},     {0, 0, 245, 0xF50000},   {1, 0, 245, 0xF60001},
-        {0, 245, 245, 0xF500F5},   {1, 245, 245, 0xF600F6},
-        // Level 255.
-        {255, 0, 0, 0xFFFFFF},     {255, 245, 0, 0xFF84FF}, {255, 0, 245, 0xFFCEFF},
-        {255, 245, 245, 0xFF53FF},
-        // Sums out of range are held at 0 and 255 in each channel.
-        {300, 0, 0, 0xFFFFFF},     {-10, 0, 0, 0x000000},   {0, 300, 0, 0x0000FF},
-        {0, 0, 300, 0xFF0000},     {-5, 4, 4, 0x000000},    {100, -50, 0, 0x647D32},
-        // Green truncates toward zero: 5 / 10 and -2 / 10 are both 0.
-        {1, 1, 0, 0x010002},       {1, 0, 6, 0x070001},
+            // Level 1.
+            {0, 0, 0, 0x000000},
+            {1, 0, 0, 0x010101},
+            {0, 245, 0, 0x0000F5},
+            {1, 245, 0, 0x0100F6},
+            {0, 0, 245, 0xF50000},
+            {1, 0, 245, 0xF60001},
+            {0, 245, 245, 0xF500F5},
+            {1, 245, 245, 0xF600F6},
+            // Level 255.
+            {255, 0, 0, 0xFFFFFF},
+            {255, 245, 0, 0xFF84FF},
+            {255, 0, 245, 0xFFCEFF},
+            {255, 245, 245, 0xFF53FF},
+            // Sums out of range are held at 0 and 255 in each channel.
+            {300, 0, 0, 0xFFFFFF},
+            {-10, 0, 0, 0x000000},
+            {0, 300, 0, 0x0000FF},
+            {0, 0, 300, 0xFF0000},
+            {-5, 4, 4, 0x000000},
+            {100, -50, 0, 0x647D32},
+            // Green truncates toward zero: 5 / 10 and -2 / 10 are both 0.
+            {1, 1, 0, 0x010002},
+            {1, 0, 6, 0x070001},
     };
     for (const ColorCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << ", " << c.b << ", " << c.c);
@@ -124,7 +136,7 @@ TEST_F(BrightnessFrames, CirclesMoveByTheNextTwoGeneratorValuesScaledToZeroToTen
     struct Case {
         int r1, r2, jx, jy;
     } cases[] = {
-        {0, 0, 0, 0}, {32767, 32767, 10, 10}, {32767, 0, 10, 0}, {2978, 2979, 0, 1}, {16384, 8192, 5, 2},
+            {0, 0, 0, 0}, {32767, 32767, 10, 10}, {32767, 0, 10, 0}, {2978, 2979, 0, 1}, {16384, 8192, 5, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r1 << ", " << c.r2);
@@ -160,21 +172,39 @@ TEST_F(BrightnessFrames, FirstFrameOfAFreshProgramShowsLevelOneCircles) {
         int x, y;
         COLORREF colour;
     } samples[] = {
-        // Circle centres (box left + 40, box top + 40) and their quadrants nearby.
-        {160, 126, 0x010101}, {100, 126, 0x000000},
-        {480, 126, 0x0100F6}, {420, 126, 0x0000F5},
-        {160, 366, 0xF60001}, {100, 366, 0xF50000},
-        {480, 366, 0xF600F6}, {420, 366, 0xF500F5},
-        // Quadrant edges away from the panel: the later rectangle covers the overlap.
-        {318, 100, 0x000000}, {319, 100, 0x0000F5}, {318, 400, 0xF50000}, {319, 400, 0xF500F5},
-        {50, 238, 0x000000},  {50, 239, 0xF50000},  {600, 238, 0x0000F5}, {600, 239, 0xF500F5},
-        {0, 0, 0x000000},     {639, 0, 0x0000F5},   {0, 479, 0xF50000},   {639, 479, 0xF500F5},
-        // The black panel (120, 195)-(520, 285) drawn without outline.
-        {119, 240, 0xF50000}, {120, 240, 0x000000}, {518, 240, 0x000000}, {519, 240, 0xF500F5},
-        {400, 194, 0x0000F5}, {400, 195, 0x000000}, {400, 283, 0x000000}, {400, 284, 0xF500F5},
+            // Circle centres (box left + 40, box top + 40) and their quadrants nearby.
+            {160, 126, 0x010101},
+            {100, 126, 0x000000},
+            {480, 126, 0x0100F6},
+            {420, 126, 0x0000F5},
+            {160, 366, 0xF60001},
+            {100, 366, 0xF50000},
+            {480, 366, 0xF600F6},
+            {420, 366, 0xF500F5},
+            // Quadrant edges away from the panel: the later rectangle covers the overlap.
+            {318, 100, 0x000000},
+            {319, 100, 0x0000F5},
+            {318, 400, 0xF50000},
+            {319, 400, 0xF500F5},
+            {50, 238, 0x000000},
+            {50, 239, 0xF50000},
+            {600, 238, 0x0000F5},
+            {600, 239, 0xF500F5},
+            {0, 0, 0x000000},
+            {639, 0, 0x0000F5},
+            {0, 479, 0xF50000},
+            {639, 479, 0xF500F5},
+            // The black panel (120, 195)-(520, 285) drawn without outline.
+            {119, 240, 0xF50000},
+            {120, 240, 0x000000},
+            {518, 240, 0x000000},
+            {519, 240, 0xF500F5},
+            {400, 194, 0x0000F5},
+            {400, 195, 0x000000},
+            {400, 283, 0x000000},
+            {400, 284, 0xF500F5},
     };
-    for (const Sample& s : samples)
-        EXPECT_EQ(frame.colourAt(s.x, s.y), s.colour) << "(" << s.x << ", " << s.y << ")";
+    for (const Sample& s : samples) EXPECT_EQ(frame.colourAt(s.x, s.y), s.colour) << "(" << s.x << ", " << s.y << ")";
 
     // Four white lines of text starting at x 125, at rows 200, 220, 240 and 260.
     const int textRows[] = {200, 220, 240, 260};
@@ -201,14 +231,14 @@ TEST_F(BrightnessFrames, KeysChangeTheLevelWithinOneTo255) {
         LONG after;
         bool quits;
     } cases[] = {
-        {"UpRaises", 10, true, false, false, 11, false},
-        {"DownLowers", 10, false, true, false, 9, false},
-        {"DownAtOneStaysAtOne", 1, false, true, false, 1, false},
-        {"UpAt255StaysAt255", 255, true, false, false, 255, false},
-        {"UpAndDownInOneStepCancel", 100, true, true, false, 100, false},
-        {"EscapeWithUpStillRaises", 100, true, false, true, 101, true},
-        {"EscapeAlone", 7, false, false, true, 7, true},
-        {"OutOfRangeIsBroughtBack", 300, false, false, false, 255, false},
+            {"UpRaises", 10, true, false, false, 11, false},
+            {"DownLowers", 10, false, true, false, 9, false},
+            {"DownAtOneStaysAtOne", 1, false, true, false, 1, false},
+            {"UpAt255StaysAt255", 255, true, false, false, 255, false},
+            {"UpAndDownInOneStepCancel", 100, true, true, false, 100, false},
+            {"EscapeWithUpStillRaises", 100, true, false, true, 101, true},
+            {"EscapeAlone", 7, false, false, true, 7, true},
+            {"OutOfRangeIsBroughtBack", 300, false, false, false, 255, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

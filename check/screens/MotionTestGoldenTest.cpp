@@ -49,11 +49,11 @@ protected:
 };
 
 TEST_F(MotionGolden, FirstFrameOfTheStrip) {
-    const StripCase cases[] = {{640, 480, 32}, {640, 480, 16}, {640, 480, 8},
+    const StripCase cases[] = {{640, 480, 32},  {640, 480, 16},  {640, 480, 8},
                                {1024, 768, 32}, {1024, 768, 16}, {1024, 768, 8}};
     for (const StripCase& c : cases) {
-        const std::string name = "motion_strip_" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                 "_" + std::to_string(c.bitsPerPixel);
+        const std::string name = "motion_strip_" + std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                 std::to_string(c.bitsPerPixel);
         SCOPED_TRACE(name);
         Open(c.width, c.height, c.bitsPerPixel);
         // The first frame of the process is drawn at -(H/2) + 1 and gathers too little time

@@ -100,10 +100,10 @@ TEST_F(MotionTestFrames, ABoundReachedButNotPassedDoesNotTurn) {
     struct Case {
         LONG start, step, drawnAt, stepAfter;
     } cases[] = {
-        {-241, 1, -240, 1},   // reaches the right bound -(H/2)
-        {-240, 1, -239, -1},  // passes it
-        {-639, -1, -640, -1}, // reaches the left bound -W
-        {-640, -1, -641, 1},  // passes it
+            {-241, 1, -240, 1},    // reaches the right bound -(H/2)
+            {-240, 1, -239, -1},   // passes it
+            {-639, -1, -640, -1},  // reaches the left bound -W
+            {-640, -1, -641, 1},   // passes it
     };
     TargetXSet = 1;
     for (const Case& c : cases) {
@@ -299,12 +299,12 @@ TEST_F(MotionTestFrames, PositionFromALargerRunIsBroughtInsideThisRunsBounds) {
         const char* name;
         LONG width, height, start, step, after;  // after BringTargetIntoBounds
     } cases[] = {
-        {"LeftOfASmallerWidth", 640, 480, -1000, -1, -640},
-        {"RightOfATallerHeight", 800, 600, -239, 1, -300},
-        {"OnTheRightTurnHeadingOut", 640, 480, -239, 1, -240},
-        {"OnTheLeftTurnHeadingOut", 640, 480, -641, -1, -640},
-        {"OnTheRightTurnHeadingBack", 640, 480, -239, -1, -239},
-        {"Inside", 640, 480, -300, 1, -300},
+            {"LeftOfASmallerWidth", 640, 480, -1000, -1, -640},
+            {"RightOfATallerHeight", 800, 600, -239, 1, -300},
+            {"OnTheRightTurnHeadingOut", 640, 480, -239, 1, -240},
+            {"OnTheLeftTurnHeadingOut", 640, 480, -641, -1, -640},
+            {"OnTheRightTurnHeadingBack", 640, 480, -239, -1, -239},
+            {"Inside", 640, 480, -300, 1, -300},
     };
     TargetXSet = 1;
     for (const Case& c : cases) {

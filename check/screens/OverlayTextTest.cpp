@@ -28,8 +28,13 @@ struct NumberCase {
 
 TEST(FormatFullWidthNumber, GivesAtLeastThreeFullWidthDigits) {
     const NumberCase cases[] = {
-        {0, "000"},          {7, "007"},          {1000, "1000"}, {255, "255"},
-        {-5, "-05"},         {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"},
+            {0, "000"},
+            {7, "007"},
+            {1000, "1000"},
+            {255, "255"},
+            {-5, "-05"},
+            {INT_MAX, "2147483647"},
+            {INT_MIN, "-2147483648"},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.value);

@@ -40,7 +40,7 @@ TEST(ScalingGolden, PatternAtEachSizeAndFormat) {
         // bottom third, and those right of the figures.
         const LONG W = c.width, T = c.height / 3, T2 = (c.height / 3) * 2;
         const std::vector<RECT> text = {
-            {0, 20, W, 86}, {0, T + 20, W, T + 86}, {0, T2 + 20, W, T2 + 36}, {260, T2 + 45, W, T2 + 136}};
+                {0, 20, W, 86}, {0, T + 20, W, T + 86}, {0, T2 + 20, W, T2 + 36}, {260, T2 + 45, W, T2 + 136}};
         testsupport::ExpectMatchesGolden(frame, name, text, kTextTolerance);
     }
 }

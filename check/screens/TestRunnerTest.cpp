@@ -119,23 +119,23 @@ struct RetryCase {
     const char* name;
     LPTHREAD_START_ROUTINE entry;
     int motionBitsPerPixel;
-    int refuseFirst;           // mode changes the display refuses before it accepts one
-    int expectedAttempts;      // mode changes that reached the display
-    int runsAt;                // bits per pixel of the presented frames; 0: none presented
+    int refuseFirst;       // mode changes the display refuses before it accepts one
+    int expectedAttempts;  // mode changes that reached the display
+    int runsAt;            // bits per pixel of the presented frames; 0: none presented
 };
 
 const RetryCase kRetryCases[] = {
-    {"Motion16RefusedIsNotRetried", RunMotionTest, 16, 100, 1, 0},
-    {"Motion32RefusedIsRetriedAt16", RunMotionTest, 32, 1, 2, 16},
-    {"Motion32AndThe16RetryRefused", RunMotionTest, 32, 100, 2, 0},
-    {"Motion24IsRetriedOnceAt16", RunMotionTest, 24, 0, 1, 16},
-    {"Motion24AndThe16RetryRefused", RunMotionTest, 24, 100, 1, 0},
-    {"Motion8Opens", RunMotionTest, 8, 0, 1, 8},
-    {"Scaling32RefusedIsRetriedAt16", RunScalingTest, 32, 1, 2, 16},
-    {"ScalingBothRefused", RunScalingTest, 32, 100, 2, 0},
-    {"Brightness32RefusedIsRetriedAt16", RunBrightnessTest, 32, 1, 2, 16},
-    {"BrightnessBothRefused", RunBrightnessTest, 32, 100, 2, 0},
-    {"Brightness32Opens", RunBrightnessTest, 16, 0, 1, 32},
+        {"Motion16RefusedIsNotRetried", RunMotionTest, 16, 100, 1, 0},
+        {"Motion32RefusedIsRetriedAt16", RunMotionTest, 32, 1, 2, 16},
+        {"Motion32AndThe16RetryRefused", RunMotionTest, 32, 100, 2, 0},
+        {"Motion24IsRetriedOnceAt16", RunMotionTest, 24, 0, 1, 16},
+        {"Motion24AndThe16RetryRefused", RunMotionTest, 24, 100, 1, 0},
+        {"Motion8Opens", RunMotionTest, 8, 0, 1, 8},
+        {"Scaling32RefusedIsRetriedAt16", RunScalingTest, 32, 1, 2, 16},
+        {"ScalingBothRefused", RunScalingTest, 32, 100, 2, 0},
+        {"Brightness32RefusedIsRetriedAt16", RunBrightnessTest, 32, 1, 2, 16},
+        {"BrightnessBothRefused", RunBrightnessTest, 32, 100, 2, 0},
+        {"Brightness32Opens", RunBrightnessTest, 16, 0, 1, 32},
 };
 
 TEST_F(TestRunner, RetriesAt16BitsPerPixelAsEachTestAllows) {
@@ -179,7 +179,11 @@ TEST_F(TestRunner, ASecondRunInTheSameProcessBehavesLikeTheFirst) {
     FrameIntervalMs = 1;
     for (LPTHREAD_START_ROUTINE entry : entries) {
         for (int run = 0; run < 2; run++) {
-            SCOPED_TRACE(testing::Message() << "entry " << (entry == RunMotionTest ? "motion" : entry == RunScalingTest ? "scaling" : "brightness") << ", run " << run);
+            SCOPED_TRACE(testing::Message() << "entry "
+                                            << (entry == RunMotionTest    ? "motion"
+                                                : entry == RunScalingTest ? "scaling"
+                                                                          : "brightness")
+                                            << ", run " << run);
             CountingHost& host = InstallHost(0);
             HWND window = nullptr;
             {

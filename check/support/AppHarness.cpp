@@ -95,8 +95,8 @@ void AnswerColourChooser(std::function<BOOL(CHOOSECOLORA&)> answer) {
 
 std::string ComboText(HWND dialog, int id, int index) {
     char text[1024] = {};
-    LRESULT length = SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index),
-                                         reinterpret_cast<LPARAM>(text));
+    LRESULT length =
+            SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
     if (length < 0) return "<CB_ERR>";
     return std::string(text);
 }

@@ -58,8 +58,8 @@ protected:
     // Opens the template modally with no owner. The script runs once the modal loop runs;
     // it (or the handler) must end the dialog. A dialog still open after a generous time is
     // ended with -2 so that a failing test cannot hang the suite.
-    INT_PTR Run(const char* templateName, const std::function<void(HWND)>& script,
-                LPARAM initParam = 0, HWND owner = nullptr) {
+    INT_PTR Run(const char* templateName, const std::function<void(HWND)>& script, LPARAM initParam = 0,
+                HWND owner = nullptr) {
         HWND* opened = &lastDialog_;
         lastDialog_ = nullptr;
         QTimer::singleShot(0, guard_.get(), [script, opened] { script(*opened); });

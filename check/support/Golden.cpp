@@ -13,8 +13,7 @@ namespace {
 
 QImage ToImage(const platform::PixelBuffer& buffer) {
     QImage image(buffer.width(), buffer.height(), QImage::Format_RGB32);
-    platform::ConvertToXrgb(buffer, reinterpret_cast<uint32_t*>(image.bits()),
-                            static_cast<int>(image.bytesPerLine()));
+    platform::ConvertToXrgb(buffer, reinterpret_cast<uint32_t*>(image.bits()), static_cast<int>(image.bytesPerLine()));
     return image;
 }
 
@@ -55,8 +54,8 @@ void ExpectMatchesGolden(const platform::PixelBuffer& buffer, const std::string&
     if (expected.size() != actual.size()) {
         actual.save(actualPath, "PNG");
         ADD_FAILURE() << "golden " << name << " is " << expected.width() << "x" << expected.height()
-                      << " but the drawing is " << actual.width() << "x" << actual.height()
-                      << " (written to " << actualPath.toStdString() << ")";
+                      << " but the drawing is " << actual.width() << "x" << actual.height() << " (written to "
+                      << actualPath.toStdString() << ")";
         return;
     }
     // Differences show in red on a faded copy of the golden image.

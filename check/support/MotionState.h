@@ -26,8 +26,12 @@ inline void StartLikeANewProcess() {
 class SavedMotionState {
 public:
     SavedMotionState()
-        : targetX(TargetX), targetXSet(TargetXSet), paused(MotionPaused), step(MotionStep),
-          interval(FrameIntervalMs), granularity(SleepGranularityMs) {}
+        : targetX(TargetX),
+          targetXSet(TargetXSet),
+          paused(MotionPaused),
+          step(MotionStep),
+          interval(FrameIntervalMs),
+          granularity(SleepGranularityMs) {}
     ~SavedMotionState() {
         TargetX = targetX;
         TargetXSet = targetXSet;

@@ -31,9 +31,7 @@ std::vector<std::string>& Unmarked() {
     return tests;
 }
 
-std::string FullName(const testing::TestInfo& test) {
-    return std::string(test.test_suite_name()) + "." + test.name();
-}
+std::string FullName(const testing::TestInfo& test) { return std::string(test.test_suite_name()) + "." + test.name(); }
 
 bool IsMarked(const testing::TestInfo& test) { return MarkedFiles().count(test.file()) != 0; }
 
@@ -73,9 +71,7 @@ bool MarkThreadedFile(const char* file) {
     return true;
 }
 
-void WatchForUnmarkedThreads() {
-    testing::UnitTest::GetInstance()->listeners().Append(new UnmarkedThreadWatcher);
-}
+void WatchForUnmarkedThreads() { testing::UnitTest::GetInstance()->listeners().Append(new UnmarkedThreadWatcher); }
 
 void ListThreadedTests() {
     const testing::UnitTest& unit = *testing::UnitTest::GetInstance();

@@ -73,7 +73,8 @@ TEST_F(WizardDialogsTest, EachBoxFeedsItsOwnAnswer) {
         EXPECT_EQ(Questionnaire({box.id}, 1008, &unchecked), 1);
         EXPECT_TRUE(unchecked);
         EXPECT_TRUE(reportShown_);
-        for (const Box& other : Boxes) EXPECT_EQ(*other.answer, other.id == box.id ? 1 : 0) << "answer of box " << other.id;
+        for (const Box& other : Boxes)
+            EXPECT_EQ(*other.answer, other.id == box.id ? 1 : 0) << "answer of box " << other.id;
     }
 }
 
@@ -99,9 +100,8 @@ TEST_F(WizardDialogsTest, LeavingWithoutTheReportKeepsTheEarlierAnswers) {
 TEST_F(WizardDialogsTest, TheReportsCloseBoxStillEndsTheQuestionnaireWithOne) {
     DialogWatcher watcher;
     watcher.On(ReportCaption, [](QWidget* report) { PressCloseBox(report); });
-    INT_PTR result = RunDialog("IDD_W1", QuestionnaireDialogProc, [](HWND dialog) {
-        SendMessageA(dialog, WM_COMMAND, 1008, 0);
-    });
+    INT_PTR result = RunDialog("IDD_W1", QuestionnaireDialogProc,
+                               [](HWND dialog) { SendMessageA(dialog, WM_COMMAND, 1008, 0); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(watcher.Seen(), std::vector<std::string>{ReportCaption});
 }
@@ -135,9 +135,9 @@ TEST_F(WizardDialogsTest, TheReportPutsEachTextInItsOwnEdit) {
         size_t paragraphs;
     };
     const Case cases[] = {
-        {{&VideoViewing}, "応答速度 明るさ 大画面 ", "応答速度 明るさ ", "映画やテレビの視聴では", 3},
-        {{&InternetUse}, "", "", "インターネットしかしていないあなたの場合", 1},
-        {{&GraphicArt, &OfficeWork}, "色再現性 視野角 高解像度 ", "明るさ ", "グラフィックにおいては", 2},
+            {{&VideoViewing}, "応答速度 明るさ 大画面 ", "応答速度 明るさ ", "映画やテレビの視聴では", 3},
+            {{&InternetUse}, "", "", "インターネットしかしていないあなたの場合", 1},
+            {{&GraphicArt, &OfficeWork}, "色再現性 視野角 高解像度 ", "明るさ ", "グラフィックにおいては", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.needed);

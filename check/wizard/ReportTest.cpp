@@ -22,21 +22,21 @@ enum Answer { Action, Scrolling, OtherGame, Video, Graphic, Presentation, Office
 // Features in their listing order.
 enum Feature { Response, LowRes, Colour, Bright, Angle, Large, HighRes, FeatureCount };
 
-LONG* const AnswerValues[AnswerCount] = {&ActionGames, &ScrollingGames, &OtherGames,    &VideoViewing,
-                                         &GraphicArt,  &Presentations,  &OfficeWork,    &InternetUse};
+LONG* const AnswerValues[AnswerCount] = {&ActionGames, &ScrollingGames, &OtherGames, &VideoViewing,
+                                         &GraphicArt,  &Presentations,  &OfficeWork, &InternetUse};
 
 unsigned Bit(int index) { return 1u << index; }
 
 // The features each answer calls for.
 const unsigned FeaturesOfAnswer[AnswerCount] = {
-    Bit(Response) | Bit(LowRes) | Bit(Large),     // action games
-    Bit(Response) | Bit(LowRes),                  // side-scrolling games
-    Bit(LowRes),                                  // other games
-    Bit(Response) | Bit(Bright) | Bit(Large),     // films, TV, video
-    Bit(Colour) | Bit(Angle) | Bit(HighRes),      // graphic art
-    Bit(Angle) | Bit(Large),                      // presentations
-    Bit(HighRes),                                 // office work
-    0,                                            // the Internet
+        Bit(Response) | Bit(LowRes) | Bit(Large),  // action games
+        Bit(Response) | Bit(LowRes),               // side-scrolling games
+        Bit(LowRes),                               // other games
+        Bit(Response) | Bit(Bright) | Bit(Large),  // films, TV, video
+        Bit(Colour) | Bit(Angle) | Bit(HighRes),   // graphic art
+        Bit(Angle) | Bit(Large),                   // presentations
+        Bit(HighRes),                              // office work
+        0,                                         // the Internet
 };
 
 const char* const FeatureNames[FeatureCount] = {"応答速度 ", "低解像度 ", "色再現性 ", "明るさ ",
@@ -48,9 +48,9 @@ struct TestableEntry {
     const char* name;
 };
 const TestableEntry TestableEntries[] = {
-    {Bit(Response), "応答速度 "},
-    {Bit(LowRes), "低解像度 "},
-    {Bit(Colour) | Bit(Bright), "明るさ "},
+        {Bit(Response), "応答速度 "},
+        {Bit(LowRes), "低解像度 "},
+        {Bit(Colour) | Bit(Bright), "明るさ "},
 };
 
 struct Paragraph {
@@ -60,26 +60,35 @@ struct Paragraph {
 bool Has(unsigned set, int index) { return (set & Bit(index)) != 0; }
 const std::vector<Paragraph>& Paragraphs() {
     static const std::vector<Paragraph> paragraphs = {
-        {[](unsigned a, unsigned f) { return Has(f, Response) && (Has(a, Action) || Has(a, Scrolling)); },
-         "アクションゲームやスクロールタイプなど、画面の書き換えが早いゲームでは応答速度が非常に重要です。他の何よりも応答速度を優先してください。\r\n"},
-        {[](unsigned a, unsigned f) { return Has(f, Response) && !Has(a, Action) && !Has(a, Scrolling); },
-         "映画やテレビの視聴では応答速度がある程度重要です。しかし、ゲームに比べれば画面の書き換えは遅いため、ある程度の応答速度で十分です。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, LowRes); },
-         "多くのゲームは普段のパソコン画面よりも低い解像度で表示されます。低解像度に強いディスプレイが必要です。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, Colour); },
-         "グラフィックにおいては何よりも色再現性が重要です。また、見る角度で色が変化しては困るため、視野角も重要です。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, Bright); },
-         "画面の明るさも重視してください。ただし、明るさは設定によって変わってくるため注意が必要です。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, Angle) && !Has(f, Colour); },
-         "プレゼンでは多くの人が異なる角度から見るため、色が変化しないよう視野角を重視してください。もちろん大画面の方がよいでしょう。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, Large); },
-         "より迫力を出すために大画面をおすすめします。大画面を実現するためには、液晶ディスプレイよりも薄型テレビをおすすめします。最近の薄型テレビにはパソコンと接続できるものが少なくありません。\r\n"},
-        {[](unsigned, unsigned f) { return Has(f, HighRes); },
-         "高解像度のディスプレイを使用すると、画面の切り替えが必要なくなるため作業効率が上がります。マルチディスプレイも検討すべきです。\r\n"},
-        {[](unsigned a, unsigned f) { return f == 0 && Has(a, Internet); },
-         "インターネットしかしていないあなたの場合、ディスプレイは何でもかまいません。大画面にしても見るのが疲れるだけです。高解像度は文字が小さくなり読みにくいのでおすすめできません。\r\n"},
-        {[](unsigned a, unsigned f) { return f == 0 && !Has(a, Internet); },
-         "あなたの場合、ディスプレイは文字を読むためだけのものであると思われます。どんなディスプレイでもよいでしょう。640x480の白黒でも問題ないでしょう。\r\n"},
+            {[](unsigned a, unsigned f) { return Has(f, Response) && (Has(a, Action) || Has(a, Scrolling)); },
+             "アクションゲームやスクロールタイプなど、画面の書き換えが早いゲームでは応答速度が非常に重要です。他の何よ"
+             "りも応答速度を優先してください。\r\n"},
+            {[](unsigned a, unsigned f) { return Has(f, Response) && !Has(a, Action) && !Has(a, Scrolling); },
+             "映画やテレビの視聴では応答速度がある程度重要です。しかし、ゲームに比べれば画面の書き換えは遅いため、ある"
+             "程度の応答速度で十分です。\r\n"},
+            {[](unsigned, unsigned f) { return Has(f, LowRes); },
+             "多くのゲームは普段のパソコン画面よりも低い解像度で表示されます。低解像度に強いディスプレイが必要です。\r"
+             "\n"},
+            {[](unsigned, unsigned f) { return Has(f, Colour); },
+             "グラフィックにおいては何よりも色再現性が重要です。また、見る角度で色が変化しては困るため、視野角も重要で"
+             "す。\r\n"},
+            {[](unsigned, unsigned f) { return Has(f, Bright); },
+             "画面の明るさも重視してください。ただし、明るさは設定によって変わってくるため注意が必要です。\r\n"},
+            {[](unsigned, unsigned f) { return Has(f, Angle) && !Has(f, Colour); },
+             "プレゼンでは多くの人が異なる角度から見るため、色が変化しないよう視野角を重視してください。もちろん大画面"
+             "の方がよいでしょう。\r\n"},
+            {[](unsigned, unsigned f) { return Has(f, Large); },
+             "より迫力を出すために大画面をおすすめします。大画面を実現するためには、液晶ディスプレイよりも薄型テレビを"
+             "おすすめします。最近の薄型テレビにはパソコンと接続できるものが少なくありません。\r\n"},
+            {[](unsigned, unsigned f) { return Has(f, HighRes); },
+             "高解像度のディスプレイを使用すると、画面の切り替えが必要なくなるため作業効率が上がります。マルチディスプ"
+             "レイも検討すべきです。\r\n"},
+            {[](unsigned a, unsigned f) { return f == 0 && Has(a, Internet); },
+             "インターネットしかしていないあなたの場合、ディスプレイは何でもかまいません。大画面にしても見るのが疲れる"
+             "だけです。高解像度は文字が小さくなり読みにくいのでおすすめできません。\r\n"},
+            {[](unsigned a, unsigned f) { return f == 0 && !Has(a, Internet); },
+             "あなたの場合、ディスプレイは文字を読むためだけのものであると思われます。どんなディスプレイでもよいでしょ"
+             "う。640x480の白黒でも問題ないでしょう。\r\n"},
     };
     return paragraphs;
 }
@@ -130,7 +139,7 @@ Texts Composed(size_t* longest = nullptr) {
     Texts texts;
     std::string* targets[] = {&texts.needed, &texts.testable, &texts.explanation};
     void (*composers[])(const NeededFeatures&, char*) = {ComposeNeededText, ComposeTestableText,
-                                                          ComposeExplanationText};
+                                                         ComposeExplanationText};
     for (int i = 0; i < 3; ++i) {
         GuardedBuffer buffer;
         composers[i](features, buffer.Text());
@@ -188,16 +197,18 @@ TEST_F(ReportTexts, NamedCombinationsReadAsWrittenOut) {
         std::vector<int> paragraphs;  // indexes into Paragraphs(): 0 1a, 1 1b, 2 2, 3 3, ... 8 8a, 9 8b
     };
     const Case cases[] = {
-        {0, "", "", {9}},
-        {Bit(Internet), "", "", {8}},
-        {Bit(Office), "高解像度 ", "", {7}},
-        {Bit(Video), "応答速度 明るさ 大画面 ", "応答速度 明るさ ", {1, 4, 6}},
-        {Bit(Action) | Bit(Video), "応答速度 低解像度 明るさ 大画面 ", "応答速度 低解像度 明るさ ", {0, 2, 4, 6}},
-        {Bit(Graphic), "色再現性 視野角 高解像度 ", "明るさ ", {3, 7}},
-        {Bit(Presentation), "視野角 大画面 ", "", {5, 6}},
-        {Bit(Internet) | Bit(OtherGame), "低解像度 ", "低解像度 ", {2}},
-        {0xFF, "応答速度 低解像度 色再現性 明るさ 視野角 大画面 高解像度 ", "応答速度 低解像度 明るさ ",
-         {0, 2, 3, 4, 6, 7}},
+            {0, "", "", {9}},
+            {Bit(Internet), "", "", {8}},
+            {Bit(Office), "高解像度 ", "", {7}},
+            {Bit(Video), "応答速度 明るさ 大画面 ", "応答速度 明るさ ", {1, 4, 6}},
+            {Bit(Action) | Bit(Video), "応答速度 低解像度 明るさ 大画面 ", "応答速度 低解像度 明るさ ", {0, 2, 4, 6}},
+            {Bit(Graphic), "色再現性 視野角 高解像度 ", "明るさ ", {3, 7}},
+            {Bit(Presentation), "視野角 大画面 ", "", {5, 6}},
+            {Bit(Internet) | Bit(OtherGame), "低解像度 ", "低解像度 ", {2}},
+            {0xFF,
+             "応答速度 低解像度 色再現性 明るさ 視野角 大画面 高解像度 ",
+             "応答速度 低解像度 明るさ ",
+             {0, 2, 3, 4, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("answers 0x" + std::to_string(c.answers));

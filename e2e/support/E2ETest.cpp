@@ -35,8 +35,8 @@ void E2ETest::SetUp() {
     }
     // Under a window manager (scripts/xserver.sh --wm) each desktop keeps its own.
     const char* wm = std::getenv("QUORVALE_WM");
-    artifacts_ = std::string(E2E_ARTIFACT_DIR) + "/" + (wm != nullptr && wm[0] != '\0' ? std::string(wm) + "/" : "") +
-                 name;
+    artifacts_ =
+            std::string(E2E_ARTIFACT_DIR) + "/" + (wm != nullptr && wm[0] != '\0' ? std::string(wm) + "/" : "") + name;
     fs::remove_all(artifacts_);
     fs::create_directories(artifacts_);
 
@@ -106,17 +106,17 @@ std::optional<TopLevel> E2ETest::WaitForWindow(const std::string& title, int tim
 std::optional<TopLevel> E2ETest::WaitForFullScreen(const ModeSize& size, int timeoutMs) {
     std::optional<TopLevel> found;
     WaitUntil(
-        [&] {
-            if (x_->ScreenSize() != size) return !program_->Running();
-            for (const TopLevel& top : x_->TopLevels()) {
-                if (top.viewable && (top.pid == 0 || top.pid == program_->Pid()) && top.geometry.x == 0 &&
-                    top.geometry.y == 0 && top.geometry.width == size.width && top.geometry.height == size.height) {
-                    found = top;
+            [&] {
+                if (x_->ScreenSize() != size) return !program_->Running();
+                for (const TopLevel& top : x_->TopLevels()) {
+                    if (top.viewable && (top.pid == 0 || top.pid == program_->Pid()) && top.geometry.x == 0 &&
+                        top.geometry.y == 0 && top.geometry.width == size.width && top.geometry.height == size.height) {
+                        found = top;
+                    }
                 }
-            }
-            return found.has_value() || !program_->Running();
-        },
-        timeoutMs);
+                return found.has_value() || !program_->Running();
+            },
+            timeoutMs);
     return found;
 }
 
@@ -134,19 +134,19 @@ bool E2ETest::FullScreenShown() {
 
 bool E2ETest::WaitUntilPainted(const TopLevel& window, int timeoutMs) {
     return WaitUntil(
-        [&] {
-            const QImage shot = x_->Screenshot().copy(window.geometry.x, window.geometry.y, window.geometry.width,
-                                                      window.geometry.height);
-            if (shot.isNull()) return false;
-            const QRgb first = shot.pixel(0, 0);
-            for (int y = 0; y < shot.height(); y += 3) {
-                for (int x = 0; x < shot.width(); x += 3) {
-                    if (shot.pixel(x, y) != first) return true;
+            [&] {
+                const QImage shot = x_->Screenshot().copy(window.geometry.x, window.geometry.y, window.geometry.width,
+                                                          window.geometry.height);
+                if (shot.isNull()) return false;
+                const QRgb first = shot.pixel(0, 0);
+                for (int y = 0; y < shot.height(); y += 3) {
+                    for (int x = 0; x < shot.width(); x += 3) {
+                        if (shot.pixel(x, y) != first) return true;
+                    }
                 }
-            }
-            return false;
-        },
-        timeoutMs);
+                return false;
+            },
+            timeoutMs);
 }
 
 void E2ETest::ClickDialogPoint(const TopLevel& dialog, double widthDu, double heightDu, double xDu, double yDu) {
@@ -178,8 +178,8 @@ std::vector<ModeSize> E2ETest::ExpectedModeList() {
 std::string E2ETest::Diagnostics() {
     std::ostringstream text;
     const std::optional<ModeSize> mode = x_->CurrentMode();
-    text << "screen " << ToString(x_->ScreenSize()) << ", mode " << (mode ? ToString(*mode) : "?")
-         << ", program " << (program_->Running() ? "running" : "not running") << "; windows:";
+    text << "screen " << ToString(x_->ScreenSize()) << ", mode " << (mode ? ToString(*mode) : "?") << ", program "
+         << (program_->Running() ? "running" : "not running") << "; windows:";
     for (const TopLevel& top : x_->TopLevels()) {
         if (!top.viewable) continue;
         text << "\n  0x" << std::hex << top.window << std::dec << " pid " << top.pid << " \"" << top.title << "\" "

@@ -15,9 +15,9 @@ namespace e2e {
 
 const char* Describe(MonitorTest test) {
     switch (test) {
-        case MonitorTest::Motion: return "Motion";
-        case MonitorTest::Scaling: return "Scaling";
-        case MonitorTest::Brightness: return "Brightness";
+    case MonitorTest::Motion: return "Motion";
+    case MonitorTest::Scaling: return "Scaling";
+    case MonitorTest::Brightness: return "Brightness";
     }
     return "Unknown";
 }
@@ -33,9 +33,9 @@ struct TestStops {
 
 TestStops StopsOf(MonitorTest test) {
     switch (test) {
-        case MonitorTest::Motion: return {0, 2};
-        case MonitorTest::Scaling: return {1, 3};
-        case MonitorTest::Brightness: return {4, 5};
+    case MonitorTest::Motion: return {0, 2};
+    case MonitorTest::Scaling: return {1, 3};
+    case MonitorTest::Brightness: return {4, 5};
     }
     return {0, 2};
 }
@@ -108,8 +108,8 @@ bool WindowManagerRunning(XSession& x) {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const bool running = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                            &type, &format, &count, &after, &data) == Success &&
+    const bool running = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &count, &after, &data) == Success &&
                          data != nullptr && count == 1;
     if (data != nullptr) XFree(data);
     return running;
@@ -191,8 +191,8 @@ void LauncherKeys::Start(MonitorTest test) {
 ForeignWindow::ForeignWindow(XSession& x) : x_(x) {
     Display* display = x_.Raw();
     const int screen = DefaultScreen(display);
-    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 200, 150, 0,
-                                  BlackPixel(display, screen), WhitePixel(display, screen));
+    window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 40, 40, 200, 150, 0, BlackPixel(display, screen),
+                                  WhitePixel(display, screen));
     XStoreName(display, window_, "another application");
     // A window that takes the keyboard when the window manager offers it.
     XWMHints hints{};
@@ -229,8 +229,7 @@ std::string CheckOneDotLines(const QImage& shot, int canvasHeight) {
             problems << "row " << y << " should be a one-dot yellow line over x 10..249 but has " << yellow
                      << " yellow pixels; ";
         } else if (!line && yellow != 0) {
-            problems << "row " << y << " should be blank between the lines but has " << yellow
-                     << " yellow pixels; ";
+            problems << "row " << y << " should be blank between the lines but has " << yellow << " yellow pixels; ";
         }
     }
     // The lines end at x 249: the pen leaves out the end point.
@@ -245,35 +244,35 @@ std::string CheckTestPicture(MonitorTest test, const QImage& shot) {
     if (w < 640 || h < 480) return "screenshot smaller than 640 x 480";
     std::ostringstream problems;
     switch (test) {
-        case MonitorTest::Motion: {
-            // The band across the middle: green background (the default) over the rows
-            // H/4 ... 3H/4, black above and below.
-            const int row = h / 4 + h / 8;
-            int green = 0;
-            for (int x = 0; x < w; ++x) green += NearColour(shot.pixel(x, row), 0, 255, 0) ? 1 : 0;
-            if (green < w / 4) problems << "row " << row << " shows " << green << " green pixels of the band; ";
-            if (!NearColour(shot.pixel(w / 2, 2), 0, 0, 0)) problems << "top edge not black; ";
-            if (!NearColour(shot.pixel(w / 2, h - 3), 0, 0, 0)) problems << "bottom edge not black; ";
-            break;
+    case MonitorTest::Motion: {
+        // The band across the middle: green background (the default) over the rows
+        // H/4 ... 3H/4, black above and below.
+        const int row = h / 4 + h / 8;
+        int green = 0;
+        for (int x = 0; x < w; ++x) green += NearColour(shot.pixel(x, row), 0, 255, 0) ? 1 : 0;
+        if (green < w / 4) problems << "row " << row << " shows " << green << " green pixels of the band; ";
+        if (!NearColour(shot.pixel(w / 2, 2), 0, 0, 0)) problems << "top edge not black; ";
+        if (!NearColour(shot.pixel(w / 2, h - 3), 0, 0, 0)) problems << "bottom edge not black; ";
+        break;
+    }
+    case MonitorTest::Scaling:
+        problems << CheckOneDotLines(shot, h);
+        // Green ramp in the middle third rises to the right.
+        if (qGreen(shot.pixel(w - 3, h / 2)) < 200) problems << "green ramp's right end is not bright; ";
+        break;
+    case MonitorTest::Brightness: {
+        // The four quadrants at their corners: black, red, blue, magenta.
+        struct Corner {
+            int x, y, r, g, b;
+        } corners[] = {{2, 2, 0, 0, 0}, {w - 3, 2, 245, 0, 0}, {2, h - 3, 0, 0, 245}, {w - 3, h - 3, 245, 0, 245}};
+        for (const Corner& c : corners) {
+            const QRgb p = shot.pixel(c.x, c.y);
+            if (!NearColour(p, c.r, c.g, c.b, 6))
+                problems << "corner (" << c.x << "," << c.y << ") is " << qRed(p) << "," << qGreen(p) << "," << qBlue(p)
+                         << " instead of " << c.r << "," << c.g << "," << c.b << "; ";
         }
-        case MonitorTest::Scaling:
-            problems << CheckOneDotLines(shot, h);
-            // Green ramp in the middle third rises to the right.
-            if (qGreen(shot.pixel(w - 3, h / 2)) < 200) problems << "green ramp's right end is not bright; ";
-            break;
-        case MonitorTest::Brightness: {
-            // The four quadrants at their corners: black, red, blue, magenta.
-            struct Corner {
-                int x, y, r, g, b;
-            } corners[] = {{2, 2, 0, 0, 0}, {w - 3, 2, 245, 0, 0}, {2, h - 3, 0, 0, 245}, {w - 3, h - 3, 245, 0, 245}};
-            for (const Corner& c : corners) {
-                const QRgb p = shot.pixel(c.x, c.y);
-                if (!NearColour(p, c.r, c.g, c.b, 6))
-                    problems << "corner (" << c.x << "," << c.y << ") is " << qRed(p) << "," << qGreen(p) << ","
-                             << qBlue(p) << " instead of " << c.r << "," << c.g << "," << c.b << "; ";
-            }
-            break;
-        }
+        break;
+    }
     }
     return problems.str();
 }
@@ -284,8 +283,10 @@ ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
-    if (previous_) setenv(name_.c_str(), previous_->c_str(), 1);
-    else unsetenv(name_.c_str());
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
 }
 
 bool ExclusiveWindowShown(XSession& x, long pid) {
@@ -332,8 +333,8 @@ QImage CanvasFromScaledShot(const QImage& shot, const ModeSize& canvas, const Sc
             const QRgb pixel = row[x] & 0xFFFFFF;
             const int cx = x - a.x, cy = y - a.y;
             if (cx < 0 || cy < 0 || cx >= a.width || cy >= a.height) {
-                if (pixel != 0) fault("not black outside the canvas at (" + std::to_string(x) + ", " +
-                                      std::to_string(y) + ")");
+                if (pixel != 0)
+                    fault("not black outside the canvas at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
                 continue;
             }
             const int px = cx / placed.scale, py = cy / placed.scale;

@@ -23,17 +23,17 @@ int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 std::string Shell(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
     }
     return quoted + "'";
 }
 
 }  // namespace
 
-std::string ToString(const ModeSize& mode) {
-    return std::to_string(mode.width) + "x" + std::to_string(mode.height);
-}
+std::string ToString(const ModeSize& mode) { return std::to_string(mode.width) + "x" + std::to_string(mode.height); }
 
 void SleepMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
@@ -48,8 +48,8 @@ XSession::XSession() {
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    hasRandr_ = XRRQueryExtension(display_, &eventBase, &errorBase) &&
-                XRRQueryVersion(display_, &major, &minor) && (major > 1 || (major == 1 && minor >= 2));
+    hasRandr_ = XRRQueryExtension(display_, &eventBase, &errorBase) && XRRQueryVersion(display_, &major, &minor) &&
+                (major > 1 || (major == 1 && minor >= 2));
 }
 
 XSession::~XSession() {
@@ -67,8 +67,8 @@ std::string XSession::WindowTitle(Window window) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display_, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display_, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+                Success &&
         data != nullptr && type == utf8 && format == 8) {
         title.assign(reinterpret_cast<char*>(data), count);
     }
@@ -382,7 +382,7 @@ bool XSession::SetModeWithXrandr(const ModeSize& mode) {
     const std::string output = OutputName();
     if (output.empty()) return false;
     const std::string command =
-        "xrandr --output " + Shell(output) + " --mode " + Shell(ToString(mode)) + " >/dev/null 2>&1";
+            "xrandr --output " + Shell(output) + " --mode " + Shell(ToString(mode)) + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;
     return WaitUntil([&] { return CurrentMode() == std::optional<ModeSize>(mode); }, 10000);
 }

@@ -37,7 +37,7 @@ struct TopLevel {
     WindowId window = 0;  // the application's window
     WindowId frame = 0;   // the window manager's frame around it (the window itself without one)
     std::string title;
-    long pid = 0;  // _NET_WM_PID, 0 when the window does not say
+    long pid = 0;   // _NET_WM_PID, 0 when the window does not say
     Rect geometry;  // in root coordinates
     Rect outer;     // the frame's, decorations included (the geometry itself without one)
     bool viewable = false;

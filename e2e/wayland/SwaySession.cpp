@@ -62,7 +62,7 @@ std::vector<SwayWindow> SwaySession::Windows() {
     const auto json = RunCommand("swaymsg -r -t get_tree");
     if (!json) return windows;
     std::function<void(const QJsonObject&, const std::string&)> walk = [&](const QJsonObject& node,
-                                                                            std::string output) {
+                                                                           std::string output) {
         if (node["type"].toString() == "output") output = node["name"].toString().toStdString();
         if (node.contains("app_id") && (node["type"] == "con" || node["type"] == "floating_con") &&
             node["nodes"].toArray().isEmpty()) {

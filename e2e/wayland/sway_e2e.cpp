@@ -50,8 +50,7 @@ std::string CheckOneDotLines(const QImage& shot, int canvasWidth, int canvasHeig
         const bool line = y >= top && (y - top) % 3 == 0;
         int yellow = 0;
         for (int x = 10; x <= 249; ++x) yellow += Yellow(shot.pixel(x, y)) ? 1 : 0;
-        if (line ? yellow != 240 : yellow != 0)
-            problems << "row " << y << " has " << yellow << " yellow pixels; ";
+        if (line ? yellow != 240 : yellow != 0) problems << "row " << y << " has " << yellow << " yellow pixels; ";
     }
     if (Yellow(shot.pixel(250, top)) || Yellow(shot.pixel(9, top))) problems << "line reaches past x 10..249; ";
     return problems.str();
@@ -102,12 +101,12 @@ protected:
         if (!program_->Start()) return std::nullopt;
         std::optional<SwayWindow> launcher;
         Eventually(
-            [&] {
-                for (const SwayWindow& window : sway_.Windows())
-                    if (window.title == kLauncherTitle && window.focused) launcher = window;
-                return launcher.has_value();
-            },
-            30000);
+                [&] {
+                    for (const SwayWindow& window : sway_.Windows())
+                        if (window.title == kLauncherTitle && window.focused) launcher = window;
+                    return launcher.has_value();
+                },
+                30000);
         Sleep(500);  // its first frame
         focusStop_ = 0;
         return launcher;
@@ -135,23 +134,24 @@ protected:
 
     bool WaitForMode(const std::string& output, int width, int height, int timeoutMs = 10000) {
         return Eventually(
-            [&] {
-                const auto now = sway_.Output(output);
-                return now && now->width == width && now->height == height;
-            },
-            timeoutMs);
+                [&] {
+                    const auto now = sway_.Output(output);
+                    return now && now->width == width && now->height == height;
+                },
+                timeoutMs);
     }
 
     // The exclusive window, full screen on the output.
     bool WaitForTestWindow(const std::string& output) {
         return Eventually(
-            [&] {
-                for (const SwayWindow& window : sway_.Windows())
-                    if (window.title == "Quorvale" && window.fullscreen && window.focused && window.output == output)
-                        return true;
-                return false;
-            },
-            10000);
+                [&] {
+                    for (const SwayWindow& window : sway_.Windows())
+                        if (window.title == "Quorvale" && window.fullscreen && window.focused &&
+                            window.output == output)
+                            return true;
+                    return false;
+                },
+                10000);
     }
 
     std::string Describe() {
@@ -192,11 +192,14 @@ TEST_F(SwayE2ETest, EachListEntrySwitchesTheOutputToItsSize) {
         Sleep(300);
         Key("-k Escape");
         EXPECT_TRUE(WaitForMode(first_, 1024, 768)) << Describe();
-        ASSERT_TRUE(Eventually([&] {
-            for (const SwayWindow& w : sway_.Windows())
-                if (w.title == kLauncherTitle && w.focused) return true;
-            return false;
-        }, 10000)) << Describe();
+        ASSERT_TRUE(Eventually(
+                [&] {
+                    for (const SwayWindow& w : sway_.Windows())
+                        if (w.title == kLauncherTitle && w.focused) return true;
+                    return false;
+                },
+                10000))
+                << Describe();
         Sleep(300);
     }
 }
@@ -214,11 +217,11 @@ TEST_P(SwayScaleTest, PictureIsOneToOne) {
     ASSERT_TRUE(WaitForTestWindow(first_)) << Describe();
     QImage shot;
     const bool right = Eventually(
-        [&] {
-            shot = sway_.Screenshot(first_);
-            return !shot.isNull() && CheckOneDotLines(shot, 640, 480).empty();
-        },
-        5000);
+            [&] {
+                shot = sway_.Screenshot(first_);
+                return !shot.isNull() && CheckOneDotLines(shot, 640, 480).empty();
+            },
+            5000);
     shot.save(QString::fromStdString(artifacts_ + "/scaling-640x480.png"));
     EXPECT_TRUE(right) << CheckOneDotLines(shot, 640, 480) << "\n" << Describe();
     Key("-k Escape");
@@ -311,11 +314,11 @@ TEST_F(SwayE2ETest, TwoOutputsOnlyTheLaunchersOutputChanges) {
     EXPECT_TRUE(unchanged()) << Describe();
     QImage shot;
     Eventually(
-        [&] {
-            shot = sway_.Screenshot(second);
-            return CheckOneDotLines(shot, 640, 480).empty();
-        },
-        5000);
+            [&] {
+                shot = sway_.Screenshot(second);
+                return CheckOneDotLines(shot, 640, 480).empty();
+            },
+            5000);
     shot.save(QString::fromStdString(artifacts_ + "/second-output.png"));
     EXPECT_EQ(CheckOneDotLines(shot, 640, 480), "");
     Key("-k Escape");

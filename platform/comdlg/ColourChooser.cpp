@@ -37,9 +37,7 @@ ColourChooserAnswer& Answer() {
     return answer;
 }
 
-QColor ToQColor(COLORREF colour) {
-    return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
-}
+QColor ToQColor(COLORREF colour) { return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)); }
 COLORREF ToColorref(const QColor& colour) { return RGB(colour.red(), colour.green(), colour.blue()); }
 
 // Hue, saturation and luminance on the system's scale of 0 to 240 (hue 0 to 239).
@@ -57,8 +55,7 @@ Hsl ToHsl(COLORREF colour) {
     return hsl;
 }
 COLORREF FromHsl(const Hsl& hsl) {
-    return ToColorref(QColor::fromHslF(hsl.hue / 240.0f, hsl.saturation / 240.0f,
-                                       hsl.luminance / 240.0f));
+    return ToColorref(QColor::fromHslF(hsl.hue / 240.0f, hsl.saturation / 240.0f, hsl.luminance / 240.0f));
 }
 
 // One colour box; checked shows it is the current one.
@@ -75,8 +72,11 @@ public:
     // A screen reader names the box by its grid, place and colour.
     void nameForScreenReaders(int place) {
         setAccessibleName(QStringLiteral("%1 %2: 赤 %3、緑 %4、青 %5")
-                              .arg(group).arg(place).arg(GetRValue(colour))
-                              .arg(GetGValue(colour)).arg(GetBValue(colour)));
+                                  .arg(group)
+                                  .arg(place)
+                                  .arg(GetRValue(colour))
+                                  .arg(GetGValue(colour))
+                                  .arg(GetBValue(colour)));
     }
 
 protected:
@@ -144,8 +144,8 @@ private:
 class ColourDialog : public QDialog {
 public:
     ColourDialog(QWidget* owner, COLORREF initial, const COLORREF* custom, DWORD flags)
-        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                             Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
+        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                                 Qt::CustomizeWindowHint) {
         setWindowTitle(QStringLiteral("色の設定"));
         std::copy(custom, custom + 16, custom_.begin());
 
@@ -212,8 +212,7 @@ public:
         preview_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         preview_->setAutoFillBackground(true);
         auto* numbers = new QGridLayout;
-        const char* names[6] = {"色合い(&E):", "鮮やかさ(&S):", "明るさ(&L):",
-                                "赤(&R):", "緑(&G):", "青(&U):"};
+        const char* names[6] = {"色合い(&E):", "鮮やかさ(&S):", "明るさ(&L):", "赤(&R):", "緑(&G):", "青(&U):"};
         for (int i = 0; i < 6; ++i) {
             auto* box = new QSpinBox;
             box->setRange(0, i == 0 ? 239 : i < 3 ? 240 : 255);
@@ -282,8 +281,8 @@ private:
     void setColour(COLORREF colour, QSpinBox* editing) {
         colour_ = colour & 0xFFFFFF;
         Hsl hsl = ToHsl(colour_);
-        int values[6] = {hsl.hue, hsl.saturation, hsl.luminance,
-                         GetRValue(colour_), GetGValue(colour_), GetBValue(colour_)};
+        int values[6] = {hsl.hue,           hsl.saturation, hsl.luminance, GetRValue(colour_), GetGValue(colour_),
+                         GetBValue(colour_)};
         updating_ = true;
         for (size_t i = 0; i < 6; ++i)
             if (spins_[i] != editing) spins_[i]->setValue(values[i]);
@@ -293,8 +292,9 @@ private:
         palette.setColor(QPalette::Window, ToQColor(colour_));
         preview_->setPalette(palette);
         preview_->setAccessibleDescription(QStringLiteral("赤 %1、緑 %2、青 %3")
-                                               .arg(GetRValue(colour_)).arg(GetGValue(colour_))
-                                               .arg(GetBValue(colour_)));
+                                                   .arg(GetRValue(colour_))
+                                                   .arg(GetGValue(colour_))
+                                                   .arg(GetBValue(colour_)));
     }
 
     void numberEdited(int which) {
@@ -338,17 +338,15 @@ const COLORREF* BasicColours() {
     // Rows of light, strong, dark and darker tints, then greys; written as 0xRRGGBB and
     // turned into COLORREFs below.
     static const uint32_t rgb[48] = {
-        0xFF8080, 0xFFFF80, 0x80FF80, 0x00FF80, 0x80FFFF, 0x0080FF, 0xFF80C0, 0xFF80FF,
-        0xFF0000, 0xFFFF00, 0x80FF00, 0x00FF40, 0x00FFFF, 0x0080C0, 0x8080C0, 0xFF00FF,
-        0x804040, 0xFF8040, 0x00FF00, 0x008080, 0x004080, 0x8080FF, 0x800040, 0xFF0080,
-        0x800000, 0xFF8000, 0x008000, 0x008040, 0x0000FF, 0x0000A0, 0x800080, 0x8000FF,
-        0x400000, 0x804000, 0x004000, 0x004040, 0x000080, 0x000040, 0x400040, 0x400080,
-        0x000000, 0x808000, 0x808040, 0x808080, 0x408080, 0xC0C0C0, 0x400040, 0xFFFFFF,
+            0xFF8080, 0xFFFF80, 0x80FF80, 0x00FF80, 0x80FFFF, 0x0080FF, 0xFF80C0, 0xFF80FF, 0xFF0000, 0xFFFF00,
+            0x80FF00, 0x00FF40, 0x00FFFF, 0x0080C0, 0x8080C0, 0xFF00FF, 0x804040, 0xFF8040, 0x00FF00, 0x008080,
+            0x004080, 0x8080FF, 0x800040, 0xFF0080, 0x800000, 0xFF8000, 0x008000, 0x008040, 0x0000FF, 0x0000A0,
+            0x800080, 0x8000FF, 0x400000, 0x804000, 0x004000, 0x004040, 0x000080, 0x000040, 0x400040, 0x400080,
+            0x000000, 0x808000, 0x808040, 0x808080, 0x408080, 0xC0C0C0, 0x400040, 0xFFFFFF,
     };
     static const std::array<COLORREF, 48> colours = [] {
         std::array<COLORREF, 48> out{};
-        for (size_t i = 0; i < 48; ++i)
-            out[i] = RGB((rgb[i] >> 16) & 0xFF, (rgb[i] >> 8) & 0xFF, rgb[i] & 0xFF);
+        for (size_t i = 0; i < 48; ++i) out[i] = RGB((rgb[i] >> 16) & 0xFF, (rgb[i] >> 8) & 0xFF, rgb[i] & 0xFF);
         return out;
     }();
     return colours.data();
@@ -362,8 +360,7 @@ void SetColourChooserAnswer(ColourChooserAnswer answer) {
 }  // namespace platform
 
 BOOL WINAPI ChooseColorA(LPCHOOSECOLORA chooser) {
-    if (chooser == nullptr || chooser->lStructSize != sizeof(CHOOSECOLORA) ||
-        chooser->lpCustColors == nullptr)
+    if (chooser == nullptr || chooser->lStructSize != sizeof(CHOOSECOLORA) || chooser->lpCustColors == nullptr)
         return FALSE;
     platform::Window* owner = nullptr;
     if (chooser->hwndOwner != nullptr) {
@@ -388,13 +385,10 @@ BOOL WINAPI ChooseColorA(LPCHOOSECOLORA chooser) {
     }
 
     QCoreApplication* application = QCoreApplication::instance();
-    if (qobject_cast<QApplication*>(application) == nullptr ||
-        QThread::currentThread() != application->thread())
+    if (qobject_cast<QApplication*>(application) == nullptr || QThread::currentThread() != application->thread())
         return FALSE;  // the chooser is a window of the GUI thread
-    QWidget* ownerWidget = owner != nullptr && owner->widget != nullptr ? owner->widget->window()
-                                                                        : nullptr;
-    platform::ColourDialog dialog(ownerWidget, chooser->rgbResult, chooser->lpCustColors,
-                                  chooser->Flags);
+    QWidget* ownerWidget = owner != nullptr && owner->widget != nullptr ? owner->widget->window() : nullptr;
+    platform::ColourDialog dialog(ownerWidget, chooser->rgbResult, chooser->lpCustColors, chooser->Flags);
     // Modal to its owner only, like the system's chooser; without an owner it blocks nothing.
     dialog.setWindowModality(ownerWidget != nullptr ? Qt::WindowModal : Qt::NonModal);
     if (dialog.exec() != QDialog::Accepted) return FALSE;

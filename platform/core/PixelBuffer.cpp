@@ -56,8 +56,7 @@ uint32_t PixelBuffer::pixel(int x, int y) const {
         std::memcpy(&v, p + x * 2, 2);
         return v;
     }
-    case PixelFormat::Indexed8:
-        break;
+    case PixelFormat::Indexed8: break;
     }
     return p[x];
 }
@@ -66,17 +65,13 @@ void PixelBuffer::setPixel(int x, int y, uint32_t value) {
     assert(contains(x, y) && "setPixel() outside the buffer");
     uint8_t* p = row(y);
     switch (format_) {
-    case PixelFormat::Xrgb8888:
-        std::memcpy(p + x * 4, &value, 4);
-        break;
+    case PixelFormat::Xrgb8888: std::memcpy(p + x * 4, &value, 4); break;
     case PixelFormat::Rgb565: {
         const uint16_t v = static_cast<uint16_t>(value);
         std::memcpy(p + x * 2, &v, 2);
         break;
     }
-    case PixelFormat::Indexed8:
-        p[x] = static_cast<uint8_t>(value);
-        break;
+    case PixelFormat::Indexed8: p[x] = static_cast<uint8_t>(value); break;
     }
 }
 
@@ -111,11 +106,10 @@ void FillPixels(PixelBuffer& buffer, int left, int top, int right, int bottom, u
     for (int y = top; y < bottom; ++y) buffer.fillSpan(y, left, right, value);
 }
 
-void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx,
-                int sy, int width, int height) {
+void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx, int sy, int width,
+                int height) {
     // 64-bit clipping, so extreme offsets cannot overflow.
-    int64_t x0 = dx, y0 = dy, x1 = static_cast<int64_t>(dx) + width,
-            y1 = static_cast<int64_t>(dy) + height;
+    int64_t x0 = dx, y0 = dy, x1 = static_cast<int64_t>(dx) + width, y1 = static_cast<int64_t>(dy) + height;
     const int64_t shiftX = static_cast<int64_t>(sx) - dx, shiftY = static_cast<int64_t>(sy) - dy;
     // Destination bounds, then source bounds expressed in destination coordinates.
     x0 = std::max<int64_t>(x0, std::max<int64_t>(0, -shiftX));
@@ -142,8 +136,7 @@ void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& sou
     }
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c)
-            destination.setPixel(cx + c, cy + r,
-                                 destination.valueFor(source.colourAt(scx + c, scy + r)));
+            destination.setPixel(cx + c, cy + r, destination.valueFor(source.colourAt(scx + c, scy + r)));
 }
 
 void ConvertToXrgb(const PixelBuffer& source, uint32_t* destination, int destinationStride) {

@@ -57,8 +57,8 @@ private:
 // Copies a width x height block from source (sx, sy) to destination (dx, dy), clipped to
 // both buffers. Same format: a plain row copy (overlap inside one buffer is handled);
 // different formats: each pixel goes through its COLORREF. Used by BitBlt and surface blits.
-void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx,
-                int sy, int width, int height);
+void CopyPixels(PixelBuffer& destination, int dx, int dy, const PixelBuffer& source, int sx, int sy, int width,
+                int height);
 // Fills [left, right) x [top, bottom) with a stored value, clipped to the buffer.
 void FillPixels(PixelBuffer& buffer, int left, int top, int right, int bottom, uint32_t value);
 // Converts the whole buffer to 32-bit 0xFFRRGGBB words (the layout of QImage::Format_RGB32),

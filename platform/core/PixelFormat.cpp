@@ -15,14 +15,12 @@ namespace {
 std::array<COLORREF, 256> BuildSystemPalette() {
     std::array<COLORREF, 256> palette{};
     // The 20 static colours, where the system palette keeps them.
-    const COLORREF low[10] = {RGB(0, 0, 0),       RGB(0x80, 0, 0),    RGB(0, 0x80, 0),
-                              RGB(0x80, 0x80, 0), RGB(0, 0, 0x80),    RGB(0x80, 0, 0x80),
-                              RGB(0, 0x80, 0x80), RGB(0xC0, 0xC0, 0xC0), RGB(0xC0, 0xDC, 0xC0),
-                              RGB(0xA6, 0xCA, 0xF0)};
-    const COLORREF high[10] = {RGB(0xFF, 0xFB, 0xF0), RGB(0xA0, 0xA0, 0xA4), RGB(0x80, 0x80, 0x80),
-                               RGB(0xFF, 0, 0),       RGB(0, 0xFF, 0),       RGB(0xFF, 0xFF, 0),
-                               RGB(0, 0, 0xFF),       RGB(0xFF, 0, 0xFF),    RGB(0, 0xFF, 0xFF),
-                               RGB(0xFF, 0xFF, 0xFF)};
+    const COLORREF low[10] = {RGB(0, 0, 0),          RGB(0x80, 0, 0),      RGB(0, 0x80, 0),    RGB(0x80, 0x80, 0),
+                              RGB(0, 0, 0x80),       RGB(0x80, 0, 0x80),   RGB(0, 0x80, 0x80), RGB(0xC0, 0xC0, 0xC0),
+                              RGB(0xC0, 0xDC, 0xC0), RGB(0xA6, 0xCA, 0xF0)};
+    const COLORREF high[10] = {RGB(0xFF, 0xFB, 0xF0), RGB(0xA0, 0xA0, 0xA4), RGB(0x80, 0x80, 0x80), RGB(0xFF, 0, 0),
+                               RGB(0, 0xFF, 0),       RGB(0xFF, 0xFF, 0),    RGB(0, 0, 0xFF),       RGB(0xFF, 0, 0xFF),
+                               RGB(0, 0xFF, 0xFF),    RGB(0xFF, 0xFF, 0xFF)};
     for (int i = 0; i < 10; ++i) {
         palette[i] = low[i];
         palette[246 + i] = high[i];

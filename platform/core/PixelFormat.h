@@ -15,8 +15,8 @@ enum class PixelFormat : uint8_t { Indexed8, Rgb565, Xrgb8888 };
 
 struct PixelFormatLayout {
     int bitsPerPixel;
-    uint32_t valueMask;  // the bits a stored value has
-    bool indexed;        // values are palette indices
+    uint32_t valueMask;                     // the bits a stored value has
+    bool indexed;                           // values are palette indices
     uint32_t redMask, greenMask, blueMask;  // zero when indexed
 };
 

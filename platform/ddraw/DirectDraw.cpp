@@ -36,10 +36,10 @@ namespace {
 // State shared by a DirectDraw object, its surfaces and the host's deactivation callback,
 // so none of them dangles when another goes away first.
 struct DeviceState {
-    std::atomic<bool> released{false};  // the DirectDraw object is gone
-    std::atomic<bool> lost{false};      // the exclusive window lost activation
-    std::atomic<int> modeGeneration{0}; // surfaces from an earlier mode are lost
-    std::atomic<int> primaries{0};      // live primary surfaces
+    std::atomic<bool> released{false};   // the DirectDraw object is gone
+    std::atomic<bool> lost{false};       // the exclusive window lost activation
+    std::atomic<int> modeGeneration{0};  // surfaces from an earlier mode are lost
+    std::atomic<int> primaries{0};       // live primary surfaces
 };
 
 class DirectDrawObject;
@@ -57,8 +57,8 @@ bool IsSupportedDepth(DWORD bitsPerPixel) {
 }
 
 bool RectInside(const RECT& r, const PixelBuffer& buffer) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           r.right <= buffer.width() && r.bottom <= buffer.height();
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= buffer.width() &&
+           r.bottom <= buffer.height();
 }
 
 // Nearest-neighbour stretch of source rectangle s onto destination rectangle d.
@@ -76,8 +76,7 @@ void StretchBlock(PixelBuffer& destination, const RECT& d, const PixelBuffer& so
 
 class Surface final : public IDirectDrawSurface {
 public:
-    Surface(std::shared_ptr<DeviceState> device, DWORD caps, DWORD backBuffers, int width, int height,
-            int bitsPerPixel)
+    Surface(std::shared_ptr<DeviceState> device, DWORD caps, DWORD backBuffers, int width, int height, int bitsPerPixel)
         : device_(std::move(device)),
           generation_(device_->modeGeneration.load()),
           caps_(caps),
@@ -99,8 +98,8 @@ public:
         return before - 1;
     }
 
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT destination, LPDIRECTDRAWSURFACE source, LPRECT sourceRect,
-                                  DWORD flags, LPDDBLTFX effects) override {
+    HRESULT STDMETHODCALLTYPE Blt(LPRECT destination, LPDIRECTDRAWSURFACE source, LPRECT sourceRect, DWORD flags,
+                                  LPDDBLTFX effects) override {
         ParkIfExiting();  // the host is going away with the process
         const DWORD known = DDBLT_COLORFILL | DDBLT_WAIT;
         if (flags & ~known) return DDERR_UNSUPPORTED;
@@ -131,8 +130,7 @@ public:
         if (from->pixels_.format() != pixels_.format()) return DDERR_UNSUPPORTED;
 
         if (s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top) {
-            CopyPixels(pixels_, d.left, d.top, from->pixels_, s.left, s.top, d.right - d.left,
-                      d.bottom - d.top);
+            CopyPixels(pixels_, d.left, d.top, from->pixels_, s.left, s.top, d.right - d.left, d.bottom - d.top);
         } else if (from == this) {
             // Stretching within one surface reads from a copy, so it never reads what it wrote.
             const PixelBuffer copy = pixels_;
@@ -158,12 +156,11 @@ public:
         }
         // Without a clipper the destination must hold the whole block.
         const int64_t width = s.right - s.left, height = s.bottom - s.top;
-        if (static_cast<int64_t>(x) + width > pixels_.width() ||
-            static_cast<int64_t>(y) + height > pixels_.height())
+        if (static_cast<int64_t>(x) + width > pixels_.width() || static_cast<int64_t>(y) + height > pixels_.height())
             return DDERR_INVALIDRECT;
         if (from->pixels_.format() != pixels_.format()) return DDERR_UNSUPPORTED;
         CopyPixels(pixels_, static_cast<int>(x), static_cast<int>(y), from->pixels_, s.left, s.top,
-                  static_cast<int>(width), static_cast<int>(height));
+                   static_cast<int>(width), static_cast<int>(height));
         return Presented();
     }
 
@@ -222,9 +219,7 @@ private:
     ~Surface() = default;
 
     bool IsPrimary() const { return (caps_ & DDSCAPS_PRIMARYSURFACE) != 0; }
-    bool Lost() const {
-        return device_->lost.load() || generation_ != device_->modeGeneration.load();
-    }
+    bool Lost() const { return device_->lost.load() || generation_ != device_->modeGeneration.load(); }
     // Whether the surface can take part in a blit now.
     HRESULT Usable() const {
         if (device_->released.load()) return DDERR_INVALIDOBJECT;
@@ -275,14 +270,13 @@ public:
                                             IUnknown* outer) override {
         if (!surface) return DDERR_INVALIDPARAMS;
         *surface = nullptr;
-        if (!description || description->dwSize != sizeof(DDSURFACEDESC) || outer)
-            return DDERR_INVALIDPARAMS;
+        if (!description || description->dwSize != sizeof(DDSURFACEDESC) || outer) return DDERR_INVALIDPARAMS;
         if (level_ == 0) return DDERR_NOCOOPERATIVELEVELSET;
         const DWORD flags = description->dwFlags;
         if (flags & DDSD_PIXELFORMAT) return DDERR_UNSUPPORTED;
         const DWORD caps = (flags & DDSD_CAPS) ? description->ddsCaps.dwCaps : 0;
-        const DWORD knownCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX |
-                                DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+        const DWORD knownCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_OFFSCREENPLAIN |
+                                DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
         if (caps & ~knownCaps) return DDERR_INVALIDCAPS;
         if ((caps & DDSCAPS_SYSTEMMEMORY) && (caps & DDSCAPS_VIDEOMEMORY)) return DDERR_INVALIDCAPS;
 
@@ -296,8 +290,7 @@ public:
             const bool flip = (caps & DDSCAPS_FLIP) != 0;
             if (flip != ((caps & DDSCAPS_COMPLEX) != 0)) return DDERR_INVALIDCAPS;
             if (flip) {
-                if (!(flags & DDSD_BACKBUFFERCOUNT) || description->dwBackBufferCount == 0)
-                    return DDERR_INVALIDPARAMS;
+                if (!(flags & DDSD_BACKBUFFERCOUNT) || description->dwBackBufferCount == 0) return DDERR_INVALIDPARAMS;
                 if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
                 backBuffers = description->dwBackBufferCount;
                 reportedCaps |= DDSCAPS_FRONTBUFFER;
@@ -307,8 +300,7 @@ public:
             height = height_;
         } else {
             if (caps & (DDSCAPS_FLIP | DDSCAPS_COMPLEX)) return DDERR_INVALIDCAPS;
-            if ((flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT))
-                return DDERR_INVALIDPARAMS;
+            if ((flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) return DDERR_INVALIDPARAMS;
             if (description->dwWidth == 0 || description->dwHeight == 0) return DDERR_INVALIDPARAMS;
             // Far beyond any screen; keeps the size arithmetic in range.
             if (description->dwWidth > 32768 || description->dwHeight > 32768) return DDERR_INVALIDPARAMS;
@@ -326,8 +318,8 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) override {
-        const DWORD known = DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_NORMAL | DDSCL_ALLOWREBOOT |
-                            DDSCL_NOWINDOWCHANGES;
+        const DWORD known =
+                DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | DDSCL_NORMAL | DDSCL_ALLOWREBOOT | DDSCL_NOWINDOWCHANGES;
         if (flags & ~known) return DDERR_INVALIDPARAMS;
         const bool fullScreen = flags & DDSCL_FULLSCREEN, exclusive = flags & DDSCL_EXCLUSIVE,
                    normal = flags & DDSCL_NORMAL;
@@ -368,8 +360,7 @@ public:
         if (!IsSupportedDepth(bitsPerPixel)) return DDERR_INVALIDMODE;
         bool listed = false;
         for (const HostMode& mode : Host().Modes())
-            listed = listed || (static_cast<DWORD>(mode.width) == width &&
-                                static_cast<DWORD>(mode.height) == height);
+            listed = listed || (static_cast<DWORD>(mode.width) == width && static_cast<DWORD>(mode.height) == height);
         if (!listed) return DDERR_INVALIDMODE;
         if (!Host().SetMode(static_cast<int>(width), static_cast<int>(height))) return DDERR_UNSUPPORTED;
         modeChanged_ = true;

@@ -21,8 +21,7 @@ struct Box {
 
 // A one-pixel-wide line from (x0, y0) towards (x1, y1), end point left out. A pen of
 // width n > 1 stamps an n-pixel run across the line's minor axis at every pixel.
-void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
-                uint32_t value, int penWidth);
+void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t value, int penWidth);
 
 // Fills [x0, x1) of row y, clipped to the buffer.
 inline void ClippedSpan(PixelBuffer& buffer, int64_t y, int64_t x0, int64_t x1, uint32_t value) {

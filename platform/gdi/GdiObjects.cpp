@@ -39,9 +39,8 @@ struct StockObjects {
     Font systemFont, guiFont;
 
     StockObjects() {
-        for (GdiObject* o : std::initializer_list<GdiObject*>{&whiteBrush, &blackBrush, &nullBrush,
-                                                              &whitePen, &blackPen, &nullPen,
-                                                              &systemFont, &guiFont})
+        for (GdiObject* o : std::initializer_list<GdiObject*>{&whiteBrush, &blackBrush, &nullBrush, &whitePen,
+                                                              &blackPen, &nullPen, &systemFont, &guiFont})
             o->stock = true;
         whiteBrush.colour = RGB(255, 255, 255);
         blackBrush.colour = RGB(0, 0, 0);
@@ -52,8 +51,7 @@ struct StockObjects {
         // The Japanese system's fixed-pitch system font and its dialog font, in Shift-JIS:
         // "ＭＳ ゴシック" and "ＭＳ Ｐゴシック".
         static const char gothic[] = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
-        static const char pGothic[] =
-            "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
+        static const char pGothic[] = "\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
         systemFont.height = 16;
         systemFont.weight = FW_NORMAL;
         systemFont.charSet = SHIFTJIS_CHARSET;
@@ -68,9 +66,8 @@ struct StockObjects {
         std::memcpy(guiFont.faceName, pGothic, sizeof pGothic);
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        for (GdiObject* o : std::initializer_list<GdiObject*>{&whiteBrush, &blackBrush, &nullBrush,
-                                                              &whitePen, &blackPen, &nullPen,
-                                                              &systemFont, &guiFont})
+        for (GdiObject* o : std::initializer_list<GdiObject*>{&whiteBrush, &blackBrush, &nullBrush, &whitePen,
+                                                              &blackPen, &nullPen, &systemFont, &guiFont})
             registry.objects.emplace(o, 0);
     }
 };
@@ -166,10 +163,9 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
     return reinterpret_cast<HBRUSH>(Register(brush));
 }
 
-HFONT WINAPI CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/, int weight,
-                         DWORD italic, DWORD /*underline*/, DWORD /*strikeOut*/, DWORD charSet,
-                         DWORD /*outPrecision*/, DWORD /*clipPrecision*/, DWORD quality,
-                         DWORD pitchAndFamily, LPCSTR faceName) {
+HFONT WINAPI CreateFontA(int height, int width, int /*escapement*/, int /*orientation*/, int weight, DWORD italic,
+                         DWORD /*underline*/, DWORD /*strikeOut*/, DWORD charSet, DWORD /*outPrecision*/,
+                         DWORD /*clipPrecision*/, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
     if (weight < 0 || weight > 1000) return nullptr;
     auto* font = new Font;
     font->height = height;
@@ -225,7 +221,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ objectHandle) {
         std::lock_guard<std::mutex> lock(registry.mutex);
         auto it = registry.objects.find(object);
         if (it == registry.objects.end()) return FALSE;
-        if (object->stock) return TRUE;  // stock objects outlive every DeleteObject
+        if (object->stock) return TRUE;    // stock objects outlive every DeleteObject
         if (it->second > 0) return FALSE;  // still selected into a device context
         registry.objects.erase(it);
     }

@@ -169,8 +169,10 @@ void FillPolygon(PixelBuffer& buffer, const std::vector<std::pair<int64_t, int64
         const auto& a = points[i];
         const auto& b = points[(i + 1) % points.size()];
         if (a.second == b.second) continue;
-        if (a.second < b.second) edges.push_back({a.first, a.second, b.first, b.second, 1});
-        else edges.push_back({b.first, b.second, a.first, a.second, -1});
+        if (a.second < b.second)
+            edges.push_back({a.first, a.second, b.first, b.second, 1});
+        else
+            edges.push_back({b.first, b.second, a.first, a.second, -1});
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
     std::vector<const Edge*> active;
@@ -214,19 +216,21 @@ struct OutlineRow {
 class FigureRows {
 public:
     FigureRows(Figure figure, const Box& box, int64_t ew, int64_t eh)
-        : figure_(figure), box_(box),
-          corner_(figure == Figure::Ellipse ? box
-                  : figure == Figure::RoundRect
-                      ? Box{0, 0, std::min(ew, box.width()), std::min(eh, box.height())}
-                      : Box{0, 0, 0, 0}) {}
+        : figure_(figure),
+          box_(box),
+          corner_(figure == Figure::Ellipse     ? box
+                  : figure == Figure::RoundRect ? Box{0, 0, std::min(ew, box.width()), std::min(eh, box.height())}
+                                                : Box{0, 0, 0, 0}) {}
 
     bool row(int64_t y, OutlineRow& out) const {
         if (box_.empty() || y < box_.top || y >= box_.bottom) return false;
         int64_t lo, hi;
         switch (figure_) {
         case Figure::Rectangle:
-            if (y == box_.top || y == box_.bottom - 1) out = {box_.left, box_.right - 1, box_.left, box_.right - 1};
-            else out = {box_.left, box_.left, box_.right - 1, box_.right - 1};
+            if (y == box_.top || y == box_.bottom - 1)
+                out = {box_.left, box_.right - 1, box_.left, box_.right - 1};
+            else
+                out = {box_.left, box_.left, box_.right - 1, box_.right - 1};
             return true;
         case Figure::Ellipse:
             if (!corner_.row(y, lo, hi)) return false;
@@ -241,8 +245,10 @@ public:
             }
             // The corner ellipse's upper half rounds the top rows, its lower half the bottom ones.
             int64_t j = -1;
-            if (y - box_.top < c.height() / 2) j = y - box_.top;
-            else if (box_.bottom - 1 - y < c.height() / 2) j = c.height() - (box_.bottom - y);
+            if (y - box_.top < c.height() / 2)
+                j = y - box_.top;
+            else if (box_.bottom - 1 - y < c.height() / 2)
+                j = c.height() - (box_.bottom - y);
             if (j < 0) return true;
             if (!corner_.row(j, lo, hi)) return false;
             const int64_t shift = box_.right - c.width();  // the right corner's offset
@@ -286,9 +292,7 @@ struct Sector {
     int64_t v1x = 0, v1y = 0, v2x = 0, v2y = 0;
     bool reflex = false;
 
-    static int128 Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
-        return int128(ax) * by - int128(ay) * bx;
-    }
+    static int128 Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return int128(ax) * by - int128(ay) * bx; }
     // (X, Y) with Y pointing up, as the counterclockwise direction is defined.
     bool contains(int64_t X, int64_t Y) const {
         if (whole) return true;
@@ -368,8 +372,10 @@ void PaintFigure(DeviceContext& dc, Box box, const Shape& shape, const Sector& s
             int kind = -1;
             if (x < to && sector.contains(2 * x + 1 - centreX2, Y)) {
                 const bool innerPixel = x >= i0 && x < i1;
-                if (innerPixel && fill) kind = 1;
-                else if (!innerPixel && outline) kind = 0;
+                if (innerPixel && fill)
+                    kind = 1;
+                else if (!innerPixel && outline)
+                    kind = 0;
             }
             if (kind != runKind) {
                 if (runKind >= 0) ClippedSpan(buffer, y, runStart, x, runKind == 0 ? penValue : brushValue);
@@ -433,14 +439,14 @@ void WideLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t y
     auto corner = [&](int64_t x, int64_t y, double sx, double sy) {
         return std::pair<int64_t, int64_t>{x + static_cast<int64_t>(roundX(sx)), y + static_cast<int64_t>(roundY(sy))};
     };
-    FillPolygon(buffer, {corner(x0, y0, ox, oy), corner(x1, y1, ox, oy), corner(x1, y1, -ox, -oy), corner(x0, y0, -ox, -oy)},
+    FillPolygon(buffer,
+                {corner(x0, y0, ox, oy), corner(x1, y1, ox, oy), corner(x1, y1, -ox, -oy), corner(x0, y0, -ox, -oy)},
                 value);
 }
 
 }  // namespace
 
-void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t value,
-                int penWidth) {
+void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t value, int penWidth) {
     if (penWidth > 1) {
         WideLine(buffer, x0, y0, x1, y1, value, penWidth);
         return;
@@ -490,8 +496,10 @@ void RasterLine(PixelBuffer& buffer, int64_t x0, int64_t y0, int64_t x1, int64_t
         const int64_t m = m0 + sm * i;
         const int64_t minor = n0 + sn * offset;
         if (minor >= 0 && minor < minorLimit) {
-            if (xMajor) buffer.setPixel(static_cast<int>(m), static_cast<int>(minor), value);
-            else buffer.setPixel(static_cast<int>(minor), static_cast<int>(m), value);
+            if (xMajor)
+                buffer.setPixel(static_cast<int>(m), static_cast<int>(minor), value);
+            else
+                buffer.setPixel(static_cast<int>(minor), static_cast<int>(m), value);
         }
         remainder += twoAn;
         if (remainder >= twoAm) {

@@ -39,9 +39,10 @@ namespace platform {
 
 namespace {
 
-const char* const kGothic = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ ゴシック
+const char* const kGothic =
+        "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ ゴシック
 const char* const kPGothic =
-    "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ Ｐゴシック
+        "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";  // ＭＳ Ｐゴシック
 
 QString FamilyFor(const Font& font) {
     const QString face = DecodeShiftJis(font.faceName, qsizetype(strnlen(font.faceName, sizeof font.faceName)));
@@ -90,7 +91,7 @@ public:
         qfont.setKerning(false);
         resolved.antialiased = font.quality != NONANTIALIASED_QUALITY;
         qfont.setStyleStrategy(QFont::StyleStrategy(
-            (resolved.antialiased ? QFont::PreferAntialias : QFont::NoAntialias) | QFont::NoSubpixelAntialias));
+                (resolved.antialiased ? QFont::PreferAntialias : QFont::NoAntialias) | QFont::NoSubpixelAntialias));
         int pixelSize;
         if (font.height < 0) {
             pixelSize = std::min(-static_cast<int64_t>(font.height), int64_t(1024));
@@ -183,8 +184,8 @@ void BlendMask(PixelBuffer& buffer, const QImage& mask, int64_t left, int64_t to
                 continue;
             }
             const COLORREF under = buffer.colourAt(px, py);
-            const COLORREF mixed = RGB(Mix(tr, GetRValue(under), c), Mix(tg, GetGValue(under), c),
-                                       Mix(tb, GetBValue(under), c));
+            const COLORREF mixed =
+                    RGB(Mix(tr, GetRValue(under), c), Mix(tg, GetGValue(under), c), Mix(tb, GetBValue(under), c));
             buffer.setPixel(px, py, buffer.valueFor(mixed));
         }
     }

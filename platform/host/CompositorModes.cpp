@@ -43,8 +43,8 @@ std::string SerialiseSavedOutputMode(const SavedOutputMode& saved) {
     std::ostringstream line;
     line.imbue(std::locale::classic());
     line.precision(17);
-    line << saved.source << ' ' << saved.output << ' ' << modeId << ' ' << saved.width << ' ' << saved.height
-         << ' ' << saved.refreshMilliHz << ' ' << saved.x << ' ' << saved.y << ' ' << saved.scale;
+    line << saved.source << ' ' << saved.output << ' ' << modeId << ' ' << saved.width << ' ' << saved.height << ' '
+         << saved.refreshMilliHz << ' ' << saved.x << ' ' << saved.y << ' ' << saved.scale;
     return line.str();
 }
 
@@ -68,8 +68,7 @@ bool ParseSavedOutputMode(const std::string& line, SavedOutputMode& saved) {
     if (parsed.width <= 0 || parsed.height <= 0 || parsed.refreshMilliHz < 0) return false;
     std::istringstream scaleIn(words[8]);
     scaleIn.imbue(std::locale::classic());
-    if (!(scaleIn >> parsed.scale) || !scaleIn.eof() || !std::isfinite(parsed.scale) || parsed.scale <= 0)
-        return false;
+    if (!(scaleIn >> parsed.scale) || !scaleIn.eof() || !std::isfinite(parsed.scale) || parsed.scale <= 0) return false;
     saved = parsed;
     return true;
 }

@@ -23,12 +23,12 @@ struct ScreenHint {
 // An output's mode, as it was before our first change. One line of text, so any process
 // can keep it and hand it on.
 struct SavedOutputMode {
-    std::string source;   // "kde" or "mutter": whose interface restores it
-    std::string output;   // connector name
-    std::string modeId;   // the compositor's own name of the mode, when it has one
+    std::string source;  // "kde" or "mutter": whose interface restores it
+    std::string output;  // connector name
+    std::string modeId;  // the compositor's own name of the mode, when it has one
     int width = 0, height = 0;
     int refreshMilliHz = 0;
-    int x = 0, y = 0;      // the output's position in the desktop
+    int x = 0, y = 0;  // the output's position in the desktop
     double scale = 1.0;
 };
 

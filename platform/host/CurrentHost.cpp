@@ -22,7 +22,7 @@ DisplayHost& Host() {
     std::lock_guard<std::mutex> lock(hostMutex);
     if (currentHost.load() == nullptr) {
         InstalledHosts().push_back(
-            std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
+                std::make_unique<VirtualHost>(std::vector<HostMode>{{1024, 768, 60}, {800, 600, 60}, {640, 480, 60}}));
         currentHost.store(InstalledHosts().back().get(), std::memory_order_release);
     }
     return *currentHost.load();
@@ -43,8 +43,6 @@ HostEvents& Events() {
     return PlatformHostEvents();
 }
 
-HostEvents* SetHostEvents(HostEvents* events) {
-    return installedEvents.exchange(events, std::memory_order_acq_rel);
-}
+HostEvents* SetHostEvents(HostEvents* events) { return installedEvents.exchange(events, std::memory_order_acq_rel); }
 
 }  // namespace platform

@@ -140,8 +140,7 @@ void StartDisplayGuardian() {
 }
 
 bool IsDisplayGuardian(int argc, char** argv) {
-    return argc >= 1 && argv[0] && std::strcmp(argv[0], DisplayGuardianName) == 0 &&
-           fcntl(GuardianFd, F_GETFD) != -1;
+    return argc >= 1 && argv[0] && std::strcmp(argv[0], DisplayGuardianName) == 0 && fcntl(GuardianFd, F_GETFD) != -1;
 }
 
 int RunDisplayGuardian() {

@@ -28,7 +28,7 @@ public:
 
     // For tests.
     void SetModes(std::vector<HostMode> modes);  // a new screen, at the list's first mode
-    void SetModesEmulated(bool emulated);  // what ModesEmulated answers
+    void SetModesEmulated(bool emulated);        // what ModesEmulated answers
     void RefuseModeChanges(bool refuse);
     void ReportModesUnsorted(bool unsorted);
     bool ExclusiveShown();

@@ -121,9 +121,8 @@ bool ApplyCrtc(Display* display, const SavedConfig& config, RRMode mode, int scr
     RROutput outputs[MaxOutputs];
     const int count = static_cast<int>(std::min<uint32_t>(config.outputCount, MaxOutputs));
     for (int i = 0; i < count; ++i) outputs[i] = static_cast<RROutput>(config.outputs[i]);
-    const Status status = XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(config.crtc), CurrentTime,
-                                           config.x, config.y, mode, static_cast<Rotation>(config.rotation),
-                                           outputs, count);
+    const Status status = XRRSetCrtcConfig(display, resources, static_cast<RRCrtc>(config.crtc), CurrentTime, config.x,
+                                           config.y, mode, static_cast<Rotation>(config.rotation), outputs, count);
     if (status == RRSetConfigSuccess && (grownWidth != screenWidth || grownHeight != screenHeight))
         XRRSetScreenSize(display, root, screenWidth, screenHeight,
                          millimetres(screenWidth, config.screenWidth, config.screenMmWidth),
@@ -155,8 +154,7 @@ struct XRandrState {
 
     void RestoreLocked() {
         if (!changed) return;
-        ApplyCrtc(display, original, static_cast<RRMode>(original.mode), original.screenWidth,
-                  original.screenHeight);
+        ApplyCrtc(display, original, static_cast<RRMode>(original.mode), original.screenWidth, original.screenHeight);
         changed = false;
         current = originalMode;
         TellGuardian(0);
@@ -290,7 +288,7 @@ public:
             const HostMode& m = state->modes[i];
             if (m.width != width || m.height != height) continue;
             if (chosen < 0 || std::abs(m.refreshHz - state->originalMode.refreshHz) <
-                                  std::abs(state->modes[chosen].refreshHz - state->originalMode.refreshHz))
+                                      std::abs(state->modes[chosen].refreshHz - state->originalMode.refreshHz))
                 chosen = static_cast<int>(i);
         }
         if (chosen < 0) return false;

@@ -131,29 +131,32 @@ typedef struct _DDBLTFX {
 struct IUnknown {
     virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
     virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
 protected:
     ~IUnknown() = default;
 };
 
 struct IDirectDrawSurface : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE Blt(LPRECT destination, LPDIRECTDRAWSURFACE source,
-                                          LPRECT sourceRect, DWORD flags, LPDDBLTFX effects) = 0;
-    virtual HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source,
-                                              LPRECT sourceRect, DWORD flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Blt(LPRECT destination, LPDIRECTDRAWSURFACE source, LPRECT sourceRect,
+                                          DWORD flags, LPDDBLTFX effects) = 0;
+    virtual HRESULT STDMETHODCALLTYPE BltFast(DWORD x, DWORD y, LPDIRECTDRAWSURFACE source, LPRECT sourceRect,
+                                              DWORD flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDC(HDC* dc) = 0;
     virtual HRESULT STDMETHODCALLTYPE ReleaseDC(HDC dc) = 0;
     virtual HRESULT STDMETHODCALLTYPE IsLost() = 0;
     virtual HRESULT STDMETHODCALLTYPE GetSurfaceDesc(LPDDSURFACEDESC description) = 0;
+
 protected:
     ~IDirectDrawSurface() = default;
 };
 
 struct IDirectDraw : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC description,
-                                                    LPDIRECTDRAWSURFACE* surface, IUnknown* outer) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSurface(LPDDSURFACEDESC description, LPDIRECTDRAWSURFACE* surface,
+                                                    IUnknown* outer) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetCooperativeLevel(HWND window, DWORD flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel) = 0;
     virtual HRESULT STDMETHODCALLTYPE RestoreDisplayMode() = 0;
+
 protected:
     ~IDirectDraw() = default;
 };

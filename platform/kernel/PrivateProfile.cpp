@@ -164,8 +164,10 @@ bool WriteAtomically(const std::string& path, const std::string& content) {
     }
     bool complete = written == content.size() && fsync(descriptor) == 0;
     struct stat original;
-    if (complete && stat(path.c_str(), &original) == 0) fchmod(descriptor, original.st_mode & 07777);
-    else if (complete) fchmod(descriptor, 0644);
+    if (complete && stat(path.c_str(), &original) == 0)
+        fchmod(descriptor, original.st_mode & 07777);
+    else if (complete)
+        fchmod(descriptor, 0644);
     if (close(descriptor) != 0) complete = false;
     if (!complete || rename(name.data(), path.c_str()) != 0) {
         unlink(name.data());
@@ -181,7 +183,8 @@ int32_t LeadingInteger(const std::string& text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     uint32_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        value = value * 10u + static_cast<uint32_t>(text[i++] - '0');
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 

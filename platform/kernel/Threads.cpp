@@ -17,9 +17,7 @@ struct ThreadHandle {
     std::thread::id id;
 };
 
-DWORD NumericThreadId(std::thread::id id) {
-    return static_cast<DWORD>(std::hash<std::thread::id>{}(id));
-}
+DWORD NumericThreadId(std::thread::id id) { return static_cast<DWORD>(std::hash<std::thread::id>{}(id)); }
 
 // Threads are kept joinable so that one that has finished can be joined, which also waits
 // for its thread-local clean-up. Finished ones are joined at the next start; never
@@ -59,8 +57,8 @@ void JoinAllThreads() {
 
 }  // namespace platform
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                           DWORD, LPDWORD threadId) {
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD,
+                           LPDWORD threadId) {
     if (start == nullptr) return nullptr;
     for (RunningThread& done : TakeThreads(true)) done.thread.join();
     try {

@@ -16,16 +16,13 @@ namespace platform {
 
 namespace {
 
-bool IsClass(const DialogItemTemplate& item, const char* name) {
-    return std::strcmp(item.className, name) == 0;
-}
+bool IsClass(const DialogItemTemplate& item, const char* name) { return std::strcmp(item.className, name) == 0; }
 
 // A static that shows text (not an icon, a frame or a rectangle).
 bool IsTextLabel(const DialogItemTemplate& item) {
     if (!IsClass(item, "STATIC") || item.text == nullptr || item.text[0] == 0) return false;
     const DWORD type = item.style & SS_TYPEMASK;
-    return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE ||
-           type == SS_LEFTNOWORDWRAP;
+    return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
 }
 
 bool NeedsLabel(const DialogItemTemplate& item) {
@@ -49,8 +46,8 @@ int LabelItemFor(const DialogItemTemplate* items, int count, int index) {
     if (items == nullptr || index < 0 || index >= count || !NeedsLabel(items[index])) return -1;
     const DialogItemTemplate& control = items[index];
     const int top = control.y;
-    const int bottom = control.y + (IsClass(control, "COMBOBOX") ? std::min<int>(control.cy, kClosedComboHeight)
-                                                                 : control.cy);
+    const int bottom =
+            control.y + (IsClass(control, "COMBOBOX") ? std::min<int>(control.cy, kClosedComboHeight) : control.cy);
     const int left = control.x;
     const int right = control.x + control.cx;
 

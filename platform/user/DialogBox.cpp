@@ -73,35 +73,31 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         switch (event->key()) {
-            case Qt::Key_Escape:
-                if (event->modifiers() & ~Qt::KeypadModifier) break;
-                dialog_.Command(IDCANCEL, BN_CLICKED, HandleOf(dialog_.Control(IDCANCEL)));
-                return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter: {
-                if (FocusedWantsReturn()) return;  // a read-only one just keeps it
-                int id = DefaultId();
-                dialog_.Command(id, BN_CLICKED, HandleOf(dialog_.Control(id)));
-                return;
-            }
-            default:
-                break;
+        case Qt::Key_Escape:
+            if (event->modifiers() & ~Qt::KeypadModifier) break;
+            dialog_.Command(IDCANCEL, BN_CLICKED, HandleOf(dialog_.Control(IDCANCEL)));
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (FocusedWantsReturn()) return;  // a read-only one just keeps it
+            int id = DefaultId();
+            dialog_.Command(id, BN_CLICKED, HandleOf(dialog_.Control(id)));
+            return;
+        }
+        default: break;
         }
         QWidget::keyPressEvent(event);  // not QDialog's: it would click or reject
     }
 
 private:
-    static HWND HandleOf(const ControlWindow* control) {
-        return control != nullptr ? control->handle : nullptr;
-    }
+    static HWND HandleOf(const ControlWindow* control) { return control != nullptr ? control->handle : nullptr; }
 
     // A multi-line edit with ES_WANTRETURN takes Enter for itself.
     bool FocusedWantsReturn() const {
         const DWORD wants = ES_MULTILINE | ES_WANTRETURN;
         for (const auto& control : dialog_.controls) {
             if (control->widget != nullptr && control->widget == focusWidget())
-                return std::strcmp(control->item->className, "EDIT") == 0 &&
-                       (control->item->style & wants) == wants;
+                return std::strcmp(control->item->className, "EDIT") == 0 && (control->item->style & wants) == wants;
         }
         return false;
     }
@@ -116,8 +112,7 @@ private:
         }
         for (const auto& control : dialog_.controls) {
             const DialogItemTemplate& item = *control->item;
-            if (std::strcmp(item.className, "BUTTON") == 0 &&
-                (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            if (std::strcmp(item.className, "BUTTON") == 0 && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 return item.id;
         }
         return IDOK;
@@ -127,8 +122,7 @@ private:
 };
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
-    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.fontFace[0] == 0)
-        return QApplication::font();
+    if ((dialogTemplate.style & DS_SETFONT) == 0 || dialogTemplate.fontFace[0] == 0) return QApplication::font();
     QFont font(QString::fromUtf8(dialogTemplate.fontFace));
     // The system asks for -MulDiv(points, LOGPIXELSY, 72): the em height in pixels.
     font.setPixelSize(MulDiv(dialogTemplate.fontPointSize, 96, 72));
@@ -198,8 +192,7 @@ void BuildControls(DialogWindow& dialog, QDialog* widget) {
 ControlWindow* FirstTabStop(const DialogWindow& dialog) {
     for (const auto& control : dialog.controls) {
         DWORD style = control->item->style;
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            return control.get();
+        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) return control.get();
     }
     return nullptr;
 }
@@ -210,8 +203,7 @@ QPoint PlacedTopLeft(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget
     QScreen* screen = ownerWidget != nullptr ? ownerWidget->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return widget->frameGeometry().topLeft();
     if (dialogTemplate.style & DS_CENTER) {
-        QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry()
-                                            : screen->availableGeometry();
+        QRect area = ownerWidget != nullptr ? ownerWidget->window()->frameGeometry() : screen->availableGeometry();
         // The frame counts: once the window is shown its frame is known and this runs again.
         QRect placed(QPoint(0, 0), widget->frameGeometry().size());
         placed.moveCenter(area.center());
@@ -223,9 +215,9 @@ QPoint PlacedTopLeft(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget
         return placed.topLeft();
     }
     // The template's position counts from the owner's client area, or from the screen.
-    QPoint origin = ownerWidget != nullptr ? ownerWidget->mapToGlobal(QPoint(0, 0))
-                                           : screen->geometry().topLeft();
-    return origin + QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x), DialogUnitsToPixelsY(dialog, dialogTemplate.y));
+    QPoint origin = ownerWidget != nullptr ? ownerWidget->mapToGlobal(QPoint(0, 0)) : screen->geometry().topLeft();
+    return origin +
+           QPoint(DialogUnitsToPixelsX(dialog, dialogTemplate.x), DialogUnitsToPixelsY(dialog, dialogTemplate.y));
 }
 
 void Place(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
@@ -250,12 +242,8 @@ void PlaceFramed(DialogWindow& dialog, QDialog* widget, QWidget* ownerWidget) {
 DialogWindow* ToDialog(HWND handle) { return dynamic_cast<DialogWindow*>(ToWindow(handle)); }
 ControlWindow* ToControl(HWND handle) { return dynamic_cast<ControlWindow*>(ToWindow(handle)); }
 
-int DialogUnitsToPixelsX(const DialogWindow& dialog, int units) {
-    return MulDiv(units, dialog.baseUnitX, 4);
-}
-int DialogUnitsToPixelsY(const DialogWindow& dialog, int units) {
-    return MulDiv(units, dialog.baseUnitY, 8);
-}
+int DialogUnitsToPixelsX(const DialogWindow& dialog, int units) { return MulDiv(units, dialog.baseUnitX, 4); }
+int DialogUnitsToPixelsY(const DialogWindow& dialog, int units) { return MulDiv(units, dialog.baseUnitY, 8); }
 
 ControlWindow* DialogWindow::Control(int controlId) const {
     for (const auto& control : controls)
@@ -264,14 +252,11 @@ ControlWindow* DialogWindow::Control(int controlId) const {
 }
 
 void DialogWindow::Command(int controlId, WORD code, HWND control) {
-    WPARAM wParam = static_cast<WPARAM>((static_cast<DWORD>(code) << 16) |
-                                        static_cast<WORD>(controlId));
+    WPARAM wParam = static_cast<WPARAM>((static_cast<DWORD>(code) << 16) | static_cast<WORD>(controlId));
     Deliver(WM_COMMAND, wParam, reinterpret_cast<LPARAM>(control));
 }
 
-void DialogWindow::Notify(const ControlWindow& control, WORD code) {
-    Command(control.id, code, control.handle);
-}
+void DialogWindow::Notify(const ControlWindow& control, WORD code) { Command(control.id, code, control.handle); }
 
 LRESULT DialogWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND self = handle;
@@ -279,18 +264,16 @@ LRESULT DialogWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
     if (handled) return handled;
     if (ToWindow(self) != this) return 0;  // the procedure may have ended everything
     switch (message) {
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) Deliver(WM_CLOSE, 0, 0);
-            return 0;
-        case WM_CLOSE: {
-            ControlWindow* cancel = Control(IDCANCEL);
-            if (cancel != nullptr && cancel->widget != nullptr && !cancel->widget->isEnabled())
-                return 0;
-            Command(IDCANCEL, BN_CLICKED, cancel != nullptr ? cancel->handle : nullptr);
-            return 0;
-        }
-        default:
-            return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) Deliver(WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE: {
+        ControlWindow* cancel = Control(IDCANCEL);
+        if (cancel != nullptr && cancel->widget != nullptr && !cancel->widget->isEnabled()) return 0;
+        Command(IDCANCEL, BN_CLICKED, cancel != nullptr ? cancel->handle : nullptr);
+        return 0;
+    }
+    default: return 0;
     }
 }
 
@@ -315,8 +298,7 @@ const DialogTemplate* FindDialogTemplate(LPCSTR name) {
         if (candidate.name == nullptr) continue;
         const char* a = candidate.name;
         const char* b = name;
-        while (*a != 0 && std::toupper(static_cast<unsigned char>(*a)) ==
-                              std::toupper(static_cast<unsigned char>(*b)))
+        while (*a != 0 && std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b)))
             ++a, ++b;
         if (*a == 0 && *b == 0) return &candidate;
     }
@@ -327,12 +309,11 @@ const DialogTemplate* FindDialogTemplate(LPCSTR name) {
 
 using platform::DialogWindow;
 
-INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner,
-                               DLGPROC dialogProc, LPARAM initParam) {
+INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                               LPARAM initParam) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         platform::ProgrammingError("DialogBoxParamA needs the Qt application (platform main)");
-    if (!platform::OnGuiThread())
-        platform::ProgrammingError("DialogBoxParamA must be called on the GUI (main) thread");
+    if (!platform::OnGuiThread()) platform::ProgrammingError("DialogBoxParamA must be called on the GUI (main) thread");
     const platform::DialogTemplate* dialogTemplate = platform::FindDialogTemplate(templateName);
     if (dialogTemplate == nullptr) return -1;
     platform::Window* ownerWindow = nullptr;
@@ -340,8 +321,8 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         ownerWindow = platform::ToWindow(owner);
         if (ownerWindow == nullptr) return 0;  // an invalid owner fails the call with 0
     }
-    QWidget* ownerWidget = ownerWindow != nullptr && ownerWindow->widget != nullptr
-                               ? ownerWindow->widget->window() : nullptr;
+    QWidget* ownerWidget =
+            ownerWindow != nullptr && ownerWindow->widget != nullptr ? ownerWindow->widget->window() : nullptr;
 
     auto dialog = std::make_unique<DialogWindow>();
     dialog->dialogProc = dialogProc;
@@ -358,13 +339,12 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
     QFontMetrics metrics(font);
     // The system's dialog base units: the average width of the 52 Latin letters, rounded,
     // and the font's height.
-    int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     dialog->baseUnitX = (letters / 26 + 1) / 2;
     dialog->baseUnitY = metrics.height();
 
-    auto* widget = new platform::DialogWidget(*dialog, ownerWidget,
-                                              platform::DialogWindowFlags(dialogTemplate->style, ownerWidget != nullptr));
+    auto* widget = new platform::DialogWidget(
+            *dialog, ownerWidget, platform::DialogWindowFlags(dialogTemplate->style, ownerWidget != nullptr));
     dialog->widget = widget;
     widget->setAttribute(Qt::WA_DeleteOnClose, false);
     widget->setFont(font);
@@ -376,8 +356,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
 
     platform::ControlWindow* firstTabStop = platform::FirstTabStop(*dialog);
     LRESULT giveFocus = dialog->Deliver(
-        WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop ? firstTabStop->handle : nullptr),
-        initParam);
+            WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTabStop ? firstTabStop->handle : nullptr), initParam);
     // The window that has the keyboard now gets it back when this dialog closes, as the
     // system activates the next window; with no window manager nobody else would.
     QPointer<QWidget> previouslyActive = QApplication::activeWindow();
@@ -388,8 +367,7 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND own
         // A new dialog comes to the front with the keyboard, as the system shows it.
         widget->raise();
         widget->activateWindow();
-        if (dialogTemplate->style & DS_CENTER)
-            platform::Place(*dialog, widget, ownerWidget);
+        if (dialogTemplate->style & DS_CENTER) platform::Place(*dialog, widget, ownerWidget);
         // A window manager's frame may arrive later still, and some managers place new
         // windows their own way: the framed window goes where it belongs.
         widget->afterFirstPaint = [&dialog = *dialog, widget, ownerWidget] {
@@ -458,9 +436,8 @@ BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
         if (window == nullptr || window->widget == nullptr) return FALSE;
         QWidget* widget = window->widget;
         // Screen coordinates in device pixels, frame included for a top-level window.
-        QRect logical = widget->isWindow()
-                            ? widget->frameGeometry()
-                            : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        QRect logical =
+                widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         *rect = ToRect(logical, widget->devicePixelRatioF());
         return TRUE;
     });
@@ -472,8 +449,7 @@ BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
         platform::Window* window = platform::ToWindow(handle);
         if (window == nullptr || window->widget == nullptr) return FALSE;
         QWidget* widget = window->widget;
-        *rect = ToRect(QRect(QPoint(0, 0), widget->contentsRect().size()),
-                       widget->devicePixelRatioF());
+        *rect = ToRect(QRect(QPoint(0, 0), widget->contentsRect().size()), widget->devicePixelRatioF());
         return TRUE;
     });
 }
@@ -499,15 +475,17 @@ BOOL WINAPI InvalidateRect(HWND handle, const RECT* rect, BOOL) {
                      QPoint(qCeil(rect->right / ratio) - 1, qCeil(rect->bottom / ratio) - 1));
     }
     // Through the widget: runs on the GUI thread, and not at all once the widget is gone.
-    platform::PostToGuiThread([widget = window->widget, area] {
-        if (area.isNull()) {
-            widget->update();
-            for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
-        } else {
-            widget->update(area);
-            for (QWidget* child : widget->findChildren<QWidget*>())
-                if (child->geometry().intersects(area)) child->update();
-        }
-    }, window->widget);
+    platform::PostToGuiThread(
+            [widget = window->widget, area] {
+                if (area.isNull()) {
+                    widget->update();
+                    for (QWidget* child : widget->findChildren<QWidget*>()) child->update();
+                } else {
+                    widget->update(area);
+                    for (QWidget* child : widget->findChildren<QWidget*>())
+                        if (child->geometry().intersects(area)) child->update();
+                }
+            },
+            window->widget);
     return TRUE;
 }

@@ -38,8 +38,8 @@
 
 namespace platform {
 
-void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text,
-                     Qt::Alignment horizontal, bool centreVertically) {
+void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment horizontal,
+                     bool centreVertically) {
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList paragraphs = plain.split(QLatin1Char('\n'));
@@ -101,10 +101,8 @@ protected:
         initStyleOption(&option);
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::ButtonText));
-        DrawWrappedText(painter, rect().adjusted(3, 3, -3, -3), WithoutPrefixes(text()),
-                        Qt::AlignHCenter, true);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        DrawWrappedText(painter, rect().adjusted(3, 3, -3, -3), WithoutPrefixes(text()), Qt::AlignHCenter, true);
     }
 
 private:
@@ -115,8 +113,7 @@ private:
 // that starts filled with the button face colour.
 class OwnerDrawButton : public QAbstractButton {
 public:
-    OwnerDrawButton(ControlWindow& control, QWidget* parent)
-        : QAbstractButton(parent), control_(control) {}
+    OwnerDrawButton(ControlWindow& control, QWidget* parent) : QAbstractButton(parent), control_(control) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -134,13 +131,12 @@ protected:
             item.CtlType = ODT_BUTTON;
             item.CtlID = static_cast<UINT>(control_.id);
             item.itemAction = ODA_DRAWENTIRE;
-            item.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) |
-                             (isEnabled() ? 0 : ODS_DISABLED);
+            item.itemState =
+                    (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
             item.hwndItem = control_.handle;
             item.hDC = dc;
             item.rcItem = {0, 0, width, height};
-            control_.dialog->Deliver(WM_DRAWITEM, static_cast<WPARAM>(control_.id),
-                                     reinterpret_cast<LPARAM>(&item));
+            control_.dialog->Deliver(WM_DRAWITEM, static_cast<WPARAM>(control_.id), reinterpret_cast<LPARAM>(&item));
         }
         if (dc != nullptr) DestroyBufferDC(dc);
 
@@ -181,11 +177,11 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
         QPainter painter(this);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::WindowText));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         DWORD type = style_ & SS_TYPEMASK;
-        Qt::Alignment alignment = type == SS_CENTER ? Qt::AlignHCenter
-                                  : type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+        Qt::Alignment alignment = type == SS_CENTER  ? Qt::AlignHCenter
+                                  : type == SS_RIGHT ? Qt::AlignRight
+                                                     : Qt::AlignLeft;
         QString shown = (style_ & SS_NOPREFIX) ? text_ : WithoutPrefixes(text_);
         DrawWrappedText(painter, contentsRect(), shown, alignment, (style_ & SS_CENTERIMAGE) != 0);
     }
@@ -228,8 +224,7 @@ QWidget* CreateButton(ControlWindow& control, const QString& text, QWidget* pare
         button->setDefault(true);
         dialog->hasDefaultLook = true;
     }
-    QObject::connect(button, &QAbstractButton::clicked,
-                     [dialog, &control] { dialog->Notify(control, BN_CLICKED); });
+    QObject::connect(button, &QAbstractButton::clicked, [dialog, &control] { dialog->Notify(control, BN_CLICKED); });
     return button;
 }
 
@@ -242,10 +237,8 @@ QWidget* CreateEdit(ControlWindow& control, const QString& text, QWidget* parent
         edit->setTabChangesFocus(true);
         edit->document()->setDocumentMargin(1);
         if (!(style & WS_BORDER)) edit->setFrameStyle(QFrame::NoFrame);
-        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                              : Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                                : Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         // Without sideways scrolling a multi-line edit wraps its lines at its width.
         bool wraps = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
         edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -331,9 +324,8 @@ bool ListsDisplaySizes(const QComboBox* combo) {
         const QRegularExpressionMatch match = sizeText.match(combo->itemText(i));
         if (!match.hasMatch()) return false;
         const int width = match.captured(1).toInt(), height = match.captured(2).toInt();
-        const bool offered = std::any_of(modes.begin(), modes.end(), [&](const HostMode& m) {
-            return m.width == width && m.height == height;
-        });
+        const bool offered = std::any_of(modes.begin(), modes.end(),
+                                         [&](const HostMode& m) { return m.width == width && m.height == height; });
         if (!offered) return false;
     }
     return true;
@@ -342,16 +334,15 @@ bool ListsDisplaySizes(const QComboBox* combo) {
 // Says on a list of display modes that the host only emulates them; nothing elsewhere.
 void UpdateEmulationNotice(QComboBox* combo) {
     static const QString notice = QStringLiteral(
-        "この環境では画面の表示モードを実際には切り替えません。\n"
-        "選んだ解像度の画像を整数倍に拡大して、画面の中央に表示します。");
+            "この環境では画面の表示モードを実際には切り替えません。\n"
+            "選んだ解像度の画像を整数倍に拡大して、画面の中央に表示します。");
     const bool say = ListsDisplaySizes(combo) && Host().ModesEmulated();
     const QString text = say ? notice : QString();
     if (combo->toolTip() != text) combo->setToolTip(text);
     if (combo->accessibleDescription() != text) combo->setAccessibleDescription(text);
 }
 
-LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPARAM wParam,
-                     LPARAM lParam) {
+LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPARAM wParam, LPARAM lParam) {
     auto index = static_cast<int>(static_cast<intptr_t>(wParam));
     // Only the user's choices notify; our own changes here do not, as in the system.
     struct Quiet {
@@ -370,49 +361,44 @@ LRESULT ComboMessage(ControlWindow& control, QComboBox* combo, UINT message, WPA
         return position;
     };
     switch (message) {
-        case CB_RESETCONTENT:
-            combo->clear();
-            UpdateEmulationNotice(combo);
-            return CB_OKAY;
-        case CB_INSERTSTRING:
-            if (index == -1) index = combo->count();
-            if (index < 0 || index > combo->count()) return CB_ERR;
-            return insert(index);
-        case CB_ADDSTRING: {
-            int position = combo->count();
-            if (control.item->style & CBS_SORT) {
-                QString text = DecodeShiftJis(reinterpret_cast<const char*>(lParam));
-                position = 0;
-                while (position < combo->count() &&
-                       combo->itemText(position).compare(text, Qt::CaseInsensitive) <= 0)
-                    ++position;
-            }
-            return insert(position);
+    case CB_RESETCONTENT:
+        combo->clear();
+        UpdateEmulationNotice(combo);
+        return CB_OKAY;
+    case CB_INSERTSTRING:
+        if (index == -1) index = combo->count();
+        if (index < 0 || index > combo->count()) return CB_ERR;
+        return insert(index);
+    case CB_ADDSTRING: {
+        int position = combo->count();
+        if (control.item->style & CBS_SORT) {
+            QString text = DecodeShiftJis(reinterpret_cast<const char*>(lParam));
+            position = 0;
+            while (position < combo->count() && combo->itemText(position).compare(text, Qt::CaseInsensitive) <= 0)
+                ++position;
         }
-        case CB_SETCURSEL:
-            if (index < 0 || index >= combo->count()) {
-                combo->setCurrentIndex(-1);
-                return CB_ERR;
-            }
-            combo->setCurrentIndex(index);
-            return index;
-        case CB_GETCURSEL:
-            return combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex();
-        case CB_GETCOUNT:
-            return combo->count();
-        case CB_GETLBTEXT:
-        case CB_GETLBTEXTLEN: {
-            if (index < 0 || index >= combo->count()) return CB_ERR;
-            QByteArray bytes = combo->itemData(index).toByteArray();
-            if (message == CB_GETLBTEXTLEN) return bytes.size();
-            if (lParam == 0) return CB_ERR;
-            // The caller's buffer is as long as the text, as the system requires.
-            std::memcpy(reinterpret_cast<char*>(lParam), bytes.constData(),
-                        static_cast<size_t>(bytes.size()) + 1);
-            return bytes.size();
+        return insert(position);
+    }
+    case CB_SETCURSEL:
+        if (index < 0 || index >= combo->count()) {
+            combo->setCurrentIndex(-1);
+            return CB_ERR;
         }
-        default:
-            return 0;
+        combo->setCurrentIndex(index);
+        return index;
+    case CB_GETCURSEL: return combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex();
+    case CB_GETCOUNT: return combo->count();
+    case CB_GETLBTEXT:
+    case CB_GETLBTEXTLEN: {
+        if (index < 0 || index >= combo->count()) return CB_ERR;
+        QByteArray bytes = combo->itemData(index).toByteArray();
+        if (message == CB_GETLBTEXTLEN) return bytes.size();
+        if (lParam == 0) return CB_ERR;
+        // The caller's buffer is as long as the text, as the system requires.
+        std::memcpy(reinterpret_cast<char*>(lParam), bytes.constData(), static_cast<size_t>(bytes.size()) + 1);
+        return bytes.size();
+    }
+    default: return 0;
     }
 }
 
@@ -433,8 +419,7 @@ QWidget* CreateControlWidget(ControlWindow& control, QWidget* parent) {
         widget = new StaticText(text, item.style, item.exStyle, parent);
         focusable = false;
     }
-    if (focusable)
-        widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    if (focusable) widget->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     return widget;
 }
 
@@ -442,32 +427,23 @@ LRESULT ControlWindow::Deliver(UINT message, WPARAM wParam, LPARAM lParam) {
     QWidget* control = widget;
     if (control == nullptr) return 0;
     switch (message) {
-        case WM_SETTEXT:
-            SetControlText(control, DecodeShiftJis(reinterpret_cast<const char*>(lParam)));
-            return TRUE;
-        case WM_GETTEXT:
-            return CopyOut(EncodeShiftJis(ControlText(control)), reinterpret_cast<char*>(lParam),
-                           static_cast<size_t>(wParam));
-        case WM_GETTEXTLENGTH:
-            return EncodeShiftJis(ControlText(control)).size();
-        default:
-            break;
+    case WM_SETTEXT: SetControlText(control, DecodeShiftJis(reinterpret_cast<const char*>(lParam))); return TRUE;
+    case WM_GETTEXT:
+        return CopyOut(EncodeShiftJis(ControlText(control)), reinterpret_cast<char*>(lParam),
+                       static_cast<size_t>(wParam));
+    case WM_GETTEXTLENGTH: return EncodeShiftJis(ControlText(control)).size();
+    default: break;
     }
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return ComboMessage(*this, combo, message, wParam, lParam);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) return ComboMessage(*this, combo, message, wParam, lParam);
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         bool checkBox = qobject_cast<QCheckBox*>(control) != nullptr;
         switch (message) {
-            case BM_GETCHECK:
-                return checkBox && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-            case BM_SETCHECK:
-                if (checkBox) button->setChecked(wParam == BST_CHECKED);
-                return 0;
-            case BM_CLICK:
-                button->click();
-                return 0;
-            default:
-                return 0;
+        case BM_GETCHECK: return checkBox && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            if (checkBox) button->setChecked(wParam == BST_CHECKED);
+            return 0;
+        case BM_CLICK: button->click(); return 0;
+        default: return 0;
         }
     }
     return 0;
@@ -490,8 +466,7 @@ LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wPa
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr) return FALSE;
-    return SendMessageA(control, WM_SETTEXT, 0,
-                        reinterpret_cast<LPARAM>(text != nullptr ? text : "")) != 0;
+    return SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : "")) != 0;
 }
 
 UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {

@@ -62,7 +62,7 @@ QWidget* CreateControlWidget(ControlWindow& control, QWidget* parent);
 // Draws text wrapped to the rectangle's width, breaking lines between words or, in text
 // without spaces such as Japanese, between characters; '\n' starts a new line. The lines
 // stand at the top or, with centreVertically, in the middle, and are clipped to rect.
-void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text,
-                     Qt::Alignment horizontal, bool centreVertically);
+void DrawWrappedText(QPainter& painter, const QRect& rect, const QString& text, Qt::Alignment horizontal,
+                     bool centreVertically);
 
 }  // namespace platform

@@ -14,19 +14,19 @@ struct DialogItemTemplate {
     int id;                 // -1 for the statics without an id of their own
     DWORD style;
     DWORD exStyle;
-    short x, y, cx, cy;     // dialog units
+    short x, y, cx, cy;  // dialog units
 };
 
 struct DialogTemplate {
-    const char* name;       // upper-case text name, or null for a numeric one
-    int numericName;        // the number when name is null
-    bool extended;          // DIALOGEX
-    WORD language;          // MAKELANGID of the LANGUAGE in force
+    const char* name;  // upper-case text name, or null for a numeric one
+    int numericName;   // the number when name is null
+    bool extended;     // DIALOGEX
+    WORD language;     // MAKELANGID of the LANGUAGE in force
     DWORD style;
     DWORD exStyle;
-    short x, y, cx, cy;     // dialog units; cx and cy are the client area
+    short x, y, cx, cy;  // dialog units; cx and cy are the client area
     const char* caption;
-    const char* fontFace;   // empty when the template has no FONT
+    const char* fontFace;  // empty when the template has no FONT
     int fontPointSize;
     int fontWeight;
     bool fontItalic;

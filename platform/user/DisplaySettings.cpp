@@ -52,11 +52,10 @@ std::vector<platform::HostMode> DistinctModes() {
     } else {
         std::sort(modes.begin(), modes.end(),
                   [&](const platform::HostMode& a, const platform::HostMode& b) { return key(a) < key(b); });
-        modes.erase(std::unique(modes.begin(), modes.end(),
-                                [&](const platform::HostMode& a, const platform::HostMode& b) {
-                                    return key(a) == key(b);
-                                }),
-                    modes.end());
+        modes.erase(
+                std::unique(modes.begin(), modes.end(),
+                            [&](const platform::HostMode& a, const platform::HostMode& b) { return key(a) == key(b); }),
+                modes.end());
     }
     modes.erase(std::remove_if(modes.begin(), modes.end(),
                                [](const platform::HostMode& m) { return m.width <= 0 || m.height <= 0; }),
@@ -82,8 +81,7 @@ void Fill(DEVMODEA* record, const platform::HostMode& mode, DWORD bitsPerPixel) 
 BOOL WINAPI EnumDisplaySettingsA(LPCSTR deviceName, DWORD modeNumber, DEVMODEA* mode) {
     if (!mode || !IsPrimaryDevice(deviceName)) return FALSE;
     if (modeNumber == ENUM_CURRENT_SETTINGS || modeNumber == RegistrySettings) {
-        Fill(mode, platform::Host().CurrentMode(),
-             static_cast<DWORD>(platform::CurrentDisplayBitsPerPixel()));
+        Fill(mode, platform::Host().CurrentMode(), static_cast<DWORD>(platform::CurrentDisplayBitsPerPixel()));
         return TRUE;
     }
     const std::vector<platform::HostMode> modes = DistinctModes();

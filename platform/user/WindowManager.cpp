@@ -152,21 +152,14 @@ LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM) 
     platform::Window* window = platform::ToWindow(handle);
     if (window == nullptr) return 0;
     switch (message) {
-    case WM_NCCREATE:
-        return TRUE;
-    case WM_PAINT:
-        window->needsPaint = false;
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_CLOSE:
-        DestroyWindow(handle);
-        return 0;
+    case WM_NCCREATE: return TRUE;
+    case WM_PAINT: window->needsPaint = false; return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_CLOSE: DestroyWindow(handle); return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) window->Deliver(WM_CLOSE, 0, 0);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -183,8 +176,7 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
         previous = static_cast<LONG>(window->exStyle);
         window->exStyle = static_cast<DWORD>(value);
         return previous;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -192,14 +184,10 @@ LONG_PTR WINAPI GetWindowLongPtrA(HWND handle, int index) {
     platform::Window* window = platform::ToWindow(handle);
     if (window == nullptr) return 0;
     switch (index) {
-    case GWL_STYLE:
-        return static_cast<LONG>(window->style);
-    case GWL_EXSTYLE:
-        return static_cast<LONG>(window->exStyle);
-    case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(window->instance);
-    default:
-        return 0;
+    case GWL_STYLE: return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
+    default: return 0;
     }
 }
 

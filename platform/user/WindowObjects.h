@@ -33,13 +33,13 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     HINSTANCE instance = nullptr;
-    int id = 0;                        // control id
-    Window* parent = nullptr;          // the dialog of a control
+    int id = 0;                // control id
+    Window* parent = nullptr;  // the dialog of a control
     std::thread::id ownerThread;
     std::shared_ptr<MessageQueue> queue;  // the owning thread's queue
     std::atomic<bool> needsPaint{false};
-    QWidget* widget = nullptr;         // the Qt widget of a dialog or control, if any
-    HWND handle = nullptr;             // set by RegisterWindow
+    QWidget* widget = nullptr;            // the Qt widget of a dialog or control, if any
+    HWND handle = nullptr;                // set by RegisterWindow
     std::vector<std::string> systemMenu;  // entries of the window menu, by position
 
     // Delivers a message the way SendMessageA and DispatchMessageA do: a window made from

@@ -22,7 +22,7 @@ struct ProbeCase {
     ProbeKind kind;
     int penStyle;  // PS_SOLID or PS_NULL
     int penWidth;
-    int a[8];      // the call's coordinates (box, then radials or corner sizes; a line's two points)
+    int a[8];           // the call's coordinates (box, then radials or corner sizes; a line's two points)
     int width, height;  // the canvas
 };
 
@@ -61,22 +61,24 @@ inline std::vector<ProbeCase> ProbeCases() {
         box(ProbeKind::Rectangle, "rectangle", pen ? PS_SOLID : PS_NULL, pen ? pen : 1, 9, 6);
         box(ProbeKind::Rectangle, "rectangle", pen ? PS_SOLID : PS_NULL, pen ? pen : 1, 2, 2);
         for (int size : {23, 40, 8}) {
-            ProbeCase* c = box(ProbeKind::RoundRect, "roundrect", pen ? PS_SOLID : PS_NULL, pen ? pen : 1, size, size - 3);
+            ProbeCase* c =
+                    box(ProbeKind::RoundRect, "roundrect", pen ? PS_SOLID : PS_NULL, pen ? pen : 1, size, size - 3);
             c->a[4] = c->a[5] = 10;
         }
     }
     // Lines with wide pens: axis-aligned both ways, diagonal, shallow and steep, short.
-    const int lines[][4] = {{0, 0, 10, 0}, {10, 0, 0, 0}, {0, 0, 0, 10}, {0, 10, 0, 0}, {0, 0, 10, 10},
-                            {10, 10, 0, 0}, {10, 0, 0, 10}, {0, 0, 12, 5}, {0, 0, 5, 12}, {12, 5, 0, 0},
-                            {0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 0, 1}, {0, 0, 3, 1}, {0, 0, 20, 1},
-                            {0, 10, 10, 0}, {0, 5, 12, 0}, {12, 0, 0, 5}, {0, 12, 5, 0}, {5, 0, 0, 12},
-                            {3, 0, 0, 9}, {0, 0, 9, 3}, {9, 0, 0, 3}, {0, 9, 3, 0}, {0, 0, 7, 6}, {7, 0, 0, 6}};
+    const int lines[][4] = {
+            {0, 0, 10, 0}, {10, 0, 0, 0},  {0, 0, 0, 10}, {0, 10, 0, 0}, {0, 0, 10, 10}, {10, 10, 0, 0}, {10, 0, 0, 10},
+            {0, 0, 12, 5}, {0, 0, 5, 12},  {12, 5, 0, 0}, {0, 0, 1, 0},  {0, 0, 2, 0},   {0, 0, 0, 1},   {0, 0, 3, 1},
+            {0, 0, 20, 1}, {0, 10, 10, 0}, {0, 5, 12, 0}, {12, 0, 0, 5}, {0, 12, 5, 0},  {5, 0, 0, 12},  {3, 0, 0, 9},
+            {0, 0, 9, 3},  {9, 0, 0, 3},   {0, 9, 3, 0},  {0, 0, 7, 6},  {7, 0, 0, 6}};
     for (int pen : {1, 2, 3, 4, 5, 6, 7})
         for (const auto& l : lines) {
             const int m = 3 + pen;
             std::snprintf(name, sizeof name, "line %d,%d-%d,%d pen %d", l[0], l[1], l[2], l[3], pen);
-            ProbeCase c{name, ProbeKind::Line, PS_SOLID, pen, {m + l[0], m + l[1], m + l[2], m + l[3], 0, 0, 0, 0},
-                        2 * m + 21, 2 * m + 13};
+            ProbeCase c{
+                    name,       ProbeKind::Line, PS_SOLID, pen, {m + l[0], m + l[1], m + l[2], m + l[3], 0, 0, 0, 0},
+                    2 * m + 21, 2 * m + 13};
             cases.push_back(c);
         }
     return cases;

@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
         if (kept.isNull() || image.depth() > kept.depth()) kept = image.convertToFormat(QImage::Format_ARGB32);
     } while (reader.jumpToNextImage());
     if (images.empty()) {
-        std::fprintf(stderr, "iconexport: no square image in %s: %s\n", argv[1],
-                     qPrintable(reader.errorString()));
+        std::fprintf(stderr, "iconexport: no square image in %s: %s\n", argv[1], qPrintable(reader.errorString()));
         return 1;
     }
     const QString outDir = QString::fromLocal8Bit(argv[2]);

@@ -145,8 +145,7 @@ public:
     }
 
 private:
-    static std::string stripComments(const std::string& line, bool& inComment,
-                                     const Location& where) {
+    static std::string stripComments(const std::string& line, bool& inComment, const Location& where) {
         std::string out;
         bool inString = false;
         for (size_t i = 0; i < line.size(); ++i) {
@@ -176,8 +175,7 @@ private:
         return out;
     }
 
-    void directive(const std::string& body, const Location& where, std::vector<bool>& skipping,
-                   bool active) {
+    void directive(const std::string& body, const Location& where, std::vector<bool>& skipping, bool active) {
         std::istringstream in(body);
         std::string word;
         in >> word;
@@ -229,12 +227,8 @@ private:
         }
     }
 
-    static bool IsIdentifierStart(char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    }
-    static bool IsIdentifierChar(char c) {
-        return IsIdentifierStart(c) || (c >= '0' && c <= '9');
-    }
+    static bool IsIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
 
     void tokenizeLine(const std::string& line, const Location& where) {
         size_t i = 0;
@@ -250,8 +244,8 @@ private:
                 size_t start = i;
                 while (i < line.size() && IsIdentifierChar(line[i])) ++i;
                 std::string digits = line.substr(start, i - start);
-                while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' ||
-                                           digits.back() == 'U' || digits.back() == 'u'))
+                while (!digits.empty() &&
+                       (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' || digits.back() == 'u'))
                     digits.pop_back();
                 size_t used = 0;
                 int64_t value = 0;
@@ -260,8 +254,7 @@ private:
                 } catch (const std::exception&) {
                     used = 0;
                 }
-                if (used != digits.size() || digits.empty())
-                    Fail(where, "bad number " + line.substr(start, i - start));
+                if (used != digits.size() || digits.empty()) Fail(where, "bad number " + line.substr(start, i - start));
                 tokens_.push_back({Token::Number, digits, value, where});
             } else if (c == '"') {
                 tokens_.push_back({Token::String, readString(line, i, where), 0, where});
@@ -296,12 +289,12 @@ private:
             if (i >= line.size()) Fail(where, "string not closed on its line");
             char e = line[i++];
             switch (e) {
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                default: Fail(where, std::string("unknown escape \\") + e + " in a string");
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            default: Fail(where, std::string("unknown escape \\") + e + " in a string");
             }
         }
     }
@@ -355,13 +348,9 @@ private:
         if (t.kind != Token::End) ++pos_;
         return t;
     }
-    static bool isWord(const Token& t, const char* word) {
-        return t.kind == Token::Identifier && t.text == word;
-    }
+    static bool isWord(const Token& t, const char* word) { return t.kind == Token::Identifier && t.text == word; }
     bool isWord(const char* word) const { return isWord(peek(), word); }
-    bool isPunctuation(const char* p) const {
-        return peek().kind == Token::Punctuation && peek().text == p;
-    }
+    bool isPunctuation(const char* p) const { return peek().kind == Token::Punctuation && peek().text == p; }
     Token expect(Token::Kind kind, const std::string& what) {
         if (peek().kind != kind) Fail(peek().where, "expected " + what + found());
         return next();
@@ -371,8 +360,7 @@ private:
         next();
     }
     std::string found() const {
-        return peek().kind == Token::End ? ", found the end of the file"
-                                         : ", found '" + peek().text + "'";
+        return peek().kind == Token::End ? ", found the end of the file" : ", found '" + peek().text + "'";
     }
 
     // Integer expressions: | + - and unary ~ - over numbers, names and parentheses.
@@ -403,14 +391,12 @@ private:
     int64_t nameValue(const Token& name) {
         auto macro = lexer_.macros().find(name.text);
         if (macro != lexer_.macros().end()) {
-            if (!expanding_.insert(name.text).second)
-                Fail(name.where, name.text + " is defined in terms of itself");
+            if (!expanding_.insert(name.text).second) Fail(name.where, name.text + " is defined in terms of itself");
             std::vector<Token> body = lexer_.tokenizeText(macro->second, name.where);
             Parser sub(lexer_, body);
             sub.expanding_ = expanding_;
             int64_t value = sub.parseValue();
-            if (sub.peek().kind != Token::End)
-                Fail(name.where, name.text + " is not a number: " + macro->second);
+            if (sub.peek().kind != Token::End) Fail(name.where, name.text + " is not a number: " + macro->second);
             expanding_.erase(name.text);
             return value;
         }
@@ -455,8 +441,8 @@ private:
         d.language = language_;
         if (name.kind == Token::Number || lexer_.macros().count(name.text)) {
             Token copy = name;
-            d.numericName = name.kind == Token::Number ? static_cast<int>(name.value)
-                                                       : static_cast<int>(nameValue(copy));
+            d.numericName =
+                    name.kind == Token::Number ? static_cast<int>(name.value) : static_cast<int>(nameValue(copy));
         } else {
             for (char c : name.text) d.name += static_cast<char>(std::toupper(c));
         }
@@ -518,14 +504,14 @@ private:
 
     Control parseControl() {
         static const ControlKind kinds[] = {
-            {"PUSHBUTTON", "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, WS_TABSTOP | BS_PUSHBUTTON, true},
-            {"DEFPUSHBUTTON", "BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, WS_TABSTOP | BS_DEFPUSHBUTTON, true},
-            {"AUTOCHECKBOX", "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, WS_TABSTOP | BS_AUTOCHECKBOX, true},
-            {"LTEXT", "STATIC", WS_GROUP | SS_LEFT, SS_LEFT, true},
-            {"CTEXT", "STATIC", WS_GROUP | SS_CENTER, SS_CENTER, true},
-            {"RTEXT", "STATIC", WS_GROUP | SS_RIGHT, SS_RIGHT, true},
-            {"EDITTEXT", "EDIT", WS_TABSTOP | WS_BORDER | ES_LEFT, WS_TABSTOP | WS_BORDER | ES_LEFT, false},
-            {"COMBOBOX", "COMBOBOX", WS_TABSTOP | CBS_SIMPLE, CBS_SIMPLE, false},
+                {"PUSHBUTTON", "BUTTON", WS_TABSTOP | BS_PUSHBUTTON, WS_TABSTOP | BS_PUSHBUTTON, true},
+                {"DEFPUSHBUTTON", "BUTTON", WS_TABSTOP | BS_DEFPUSHBUTTON, WS_TABSTOP | BS_DEFPUSHBUTTON, true},
+                {"AUTOCHECKBOX", "BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, WS_TABSTOP | BS_AUTOCHECKBOX, true},
+                {"LTEXT", "STATIC", WS_GROUP | SS_LEFT, SS_LEFT, true},
+                {"CTEXT", "STATIC", WS_GROUP | SS_CENTER, SS_CENTER, true},
+                {"RTEXT", "STATIC", WS_GROUP | SS_RIGHT, SS_RIGHT, true},
+                {"EDITTEXT", "EDIT", WS_TABSTOP | WS_BORDER | ES_LEFT, WS_TABSTOP | WS_BORDER | ES_LEFT, false},
+                {"COMBOBOX", "COMBOBOX", WS_TABSTOP | CBS_SIMPLE, CBS_SIMPLE, false},
         };
         const uint32_t childVisible = WS_CHILD | WS_VISIBLE;
         Token keyword = next();
@@ -626,9 +612,12 @@ namespace {
 std::string CommentText(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -651,29 +640,26 @@ std::string WriteCpp(const std::vector<Dialog>& dialogs, const std::string& sour
         out << "const DialogItemTemplate kItems" << i << "[] = {\n";
         for (const Control& c : d.controls) {
             if (!c.text.empty()) out << "    // " << CommentText(c.text) << "\n";
-            out << "    {" << CString(c.className) << ", " << CString(c.text) << ", " << c.id
-                << ", " << Hex(c.style) << ", " << Hex(c.exStyle) << ", " << c.x << ", " << c.y
-                << ", " << c.cx << ", " << c.cy << "},\n";
+            out << "    {" << CString(c.className) << ", " << CString(c.text) << ", " << c.id << ", " << Hex(c.style)
+                << ", " << Hex(c.exStyle) << ", " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << "},\n";
         }
         out << "};\n\n";
     }
     out << "}  // namespace\n\nconst DialogTemplate kDialogTemplates[] = {\n";
     for (size_t i = 0; i < dialogs.size(); ++i) {
         const Dialog& d = dialogs[i];
-        out << "    // " << (d.name.empty() ? std::to_string(d.numericName) : d.name) << ": "
-            << CommentText(d.caption) << "\n"
-            << "    {" << (d.name.empty() ? std::string("nullptr") : CString(d.name)) << ", "
-            << d.numericName << ", " << (d.extended ? "true" : "false") << ", " << d.language
-            << ", " << Hex(d.style) << ", " << Hex(d.exStyle) << ", " << d.x << ", " << d.y
-            << ", " << d.cx << ", " << d.cy << ",\n     " << CString(d.caption) << ", "
+        out << "    // " << (d.name.empty() ? std::to_string(d.numericName) : d.name) << ": " << CommentText(d.caption)
+            << "\n"
+            << "    {" << (d.name.empty() ? std::string("nullptr") : CString(d.name)) << ", " << d.numericName << ", "
+            << (d.extended ? "true" : "false") << ", " << d.language << ", " << Hex(d.style) << ", " << Hex(d.exStyle)
+            << ", " << d.x << ", " << d.y << ", " << d.cx << ", " << d.cy << ",\n     " << CString(d.caption) << ", "
             << CString(d.fontFace) << ", " << d.fontPointSize << ", " << d.fontWeight << ", "
             << (d.fontItalic ? "true" : "false") << ", " << d.fontCharSet << ", "
-            << (d.controls.empty() ? std::string("nullptr") : "kItems" + std::to_string(i))
-            << ", " << d.controls.size() << "},\n";
+            << (d.controls.empty() ? std::string("nullptr") : "kItems" + std::to_string(i)) << ", " << d.controls.size()
+            << "},\n";
     }
     if (dialogs.empty()) out << "    {},\n";
-    out << "};\n\nconst int kDialogTemplateCount = " << dialogs.size()
-        << ";\n\n}  // namespace platform\n";
+    out << "};\n\nconst int kDialogTemplateCount = " << dialogs.size() << ";\n\n}  // namespace platform\n";
     return out.str();
 }
 

@@ -161,12 +161,12 @@ TEST_F(ChooserDialogTest, ShowsTheCallersCustomColoursAndWritesTheEditedOnesBack
 
 TEST_F(ChooserDialogTest, CancelEscapeAndCloseWriteNothing) {
     const std::function<void(QDialog*)> leave[] = {
-        [](QDialog* chooser) { Button(chooser, QStringLiteral("キャンセル"))->click(); },
-        [](QDialog* chooser) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(chooser, &escape);
-        },
-        [](QDialog* chooser) { chooser->close(); },
+            [](QDialog* chooser) { Button(chooser, QStringLiteral("キャンセル"))->click(); },
+            [](QDialog* chooser) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(chooser, &escape);
+            },
+            [](QDialog* chooser) { chooser->close(); },
     };
     for (const auto& how : leave) {
         SetUp();

@@ -19,24 +19,23 @@ struct Pair {
 
 // Both directions give back the other: these characters are in the code page.
 const Pair kPairs[] = {
-    {"ascii", "Quorvale 1.0", "Quorvale 1.0"},
-    // A lone 0x5C is the backslash, not the yen sign of plain Shift-JIS.
-    {"backslash", "\x5C", "\\"},
-    // 0x5C as the trail byte of a double-byte character does not end it.
-    {"trail byte 5C", "\x83\x5C\x95\x5C", "ソ表"},
-    {"full-width digits", "\x82\x4F\x82\x58", "０９"},
-    {"font face", "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", "ＭＳ ゴシック"},
-    // Code page 932's own mappings, not JIS X 0208's: wave dash and full-width minus.
-    {"code page 932 mappings", "\x81\x60\x81\x7C", "\xEF\xBD\x9E\xEF\xBC\x8D"},
-    {"half-width katakana", "\xB1\xDD", "ｱﾝ"},
-    {"line break", "\x88\xEA\r\n\x93\xF1", "一\r\n二"},
+        {"ascii", "Quorvale 1.0", "Quorvale 1.0"},
+        // A lone 0x5C is the backslash, not the yen sign of plain Shift-JIS.
+        {"backslash", "\x5C", "\\"},
+        // 0x5C as the trail byte of a double-byte character does not end it.
+        {"trail byte 5C", "\x83\x5C\x95\x5C", "ソ表"},
+        {"full-width digits", "\x82\x4F\x82\x58", "０９"},
+        {"font face", "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", "ＭＳ ゴシック"},
+        // Code page 932's own mappings, not JIS X 0208's: wave dash and full-width minus.
+        {"code page 932 mappings", "\x81\x60\x81\x7C", "\xEF\xBD\x9E\xEF\xBC\x8D"},
+        {"half-width katakana", "\xB1\xDD", "ｱﾝ"},
+        {"line break", "\x88\xEA\r\n\x93\xF1", "一\r\n二"},
 };
 
 TEST(ShiftJis, DecodesAndEncodesCodePage932) {
     for (const Pair& pair : kPairs) {
         SCOPED_TRACE(pair.name);
-        EXPECT_EQ(DecodeShiftJis(pair.shiftJis.data(), qsizetype(pair.shiftJis.size())),
-                  QString::fromUtf8(pair.utf8));
+        EXPECT_EQ(DecodeShiftJis(pair.shiftJis.data(), qsizetype(pair.shiftJis.size())), QString::fromUtf8(pair.utf8));
         EXPECT_EQ(EncodeShiftJis(QString::fromUtf8(pair.utf8)).toStdString(), pair.shiftJis);
     }
 }

@@ -29,9 +29,9 @@ struct TestWindow {
         {
             std::lock_guard<std::mutex> lock(window->queue->mutex);
             auto& messages = window->queue->messages;
-            messages.erase(std::remove_if(messages.begin(), messages.end(),
-                                          [this](const MSG& m) { return m.hwnd == handle; }),
-                           messages.end());
+            messages.erase(
+                    std::remove_if(messages.begin(), messages.end(), [this](const MSG& m) { return m.hwnd == handle; }),
+                    messages.end());
         }
         platform::UnregisterWindow(handle);
         delete window;
@@ -132,12 +132,12 @@ TEST_F(DirectDrawTest, CooperativeLevelRefusesIncompleteFlagsAndForeignWindows) 
         DWORD flags;
         bool validWindow;
     } cases[] = {
-        {DDSCL_FULLSCREEN, true},
-        {DDSCL_EXCLUSIVE, true},
-        {DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, true},
-        {0, true},
-        {DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | 0x100000, true},
-        {DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE, false},
+            {DDSCL_FULLSCREEN, true},
+            {DDSCL_EXCLUSIVE, true},
+            {DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, true},
+            {0, true},
+            {DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE | 0x100000, true},
+            {DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE, false},
     };
     for (const Case& c : cases) {
         HWND target = c.validWindow ? window.handle : reinterpret_cast<HWND>(0x1234);
@@ -239,8 +239,7 @@ TEST_F(DirectDrawTest, ConcurrentThreadsGetExclusiveModeOneAtATime) {
         threads.emplace_back([&, i] {
             TestWindow own;
             ASSERT_EQ(DD_OK, DirectDrawCreate(nullptr, &objects[i], nullptr));
-            if (objects[i]->SetCooperativeLevel(own.handle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) == DD_OK)
-                ++granted;
+            if (objects[i]->SetCooperativeLevel(own.handle, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE) == DD_OK) ++granted;
         });
     }
     for (std::thread& t : threads) t.join();
@@ -257,14 +256,19 @@ TEST_F(DirectDrawTest, DisplayModeAcceptsListedSizesAt8_16And32Bits) {
         DWORD width, height, bitsPerPixel;
         HRESULT expected;
     } cases[] = {
-        {640, 480, 8, DD_OK},          {800, 600, 16, DD_OK},         {1280, 1024, 32, DD_OK},
-        {640, 480, 24, DDERR_INVALIDMODE}, {640, 480, 15, DDERR_INVALIDMODE}, {640, 480, 0, DDERR_INVALIDMODE},
-        {700, 500, 32, DDERR_INVALIDMODE}, {0, 0, 32, DDERR_INVALIDMODE},
+            {640, 480, 8, DD_OK},
+            {800, 600, 16, DD_OK},
+            {1280, 1024, 32, DD_OK},
+            {640, 480, 24, DDERR_INVALIDMODE},
+            {640, 480, 15, DDERR_INVALIDMODE},
+            {640, 480, 0, DDERR_INVALIDMODE},
+            {700, 500, 32, DDERR_INVALIDMODE},
+            {0, 0, 32, DDERR_INVALIDMODE},
     };
     for (const Case& c : cases) {
         const platform::HostMode before = host->CurrentMode();
         EXPECT_EQ(c.expected, dd->SetDisplayMode(c.width, c.height, c.bitsPerPixel))
-            << c.width << "x" << c.height << "x" << c.bitsPerPixel;
+                << c.width << "x" << c.height << "x" << c.bitsPerPixel;
         if (c.expected == DD_OK) {
             EXPECT_EQ(static_cast<int>(c.width), host->CurrentMode().width);
             EXPECT_EQ(static_cast<int>(c.height), host->CurrentMode().height);
@@ -366,13 +370,13 @@ TEST_F(DirectDrawTest, CreateSurfaceChecksItsDescription) {
     DDSURFACEDESC withFormat = PlainDescription(10, 10);
     withFormat.dwFlags |= DDSD_PIXELFORMAT;
     const Case cases[] = {
-        {"wrong dwSize", wrongSize, DDERR_INVALIDPARAMS},
-        {"off-screen without a size", noSize, DDERR_INVALIDPARAMS},
-        {"zero width", zeroWidth, DDERR_INVALIDPARAMS},
-        {"primary with a size", sizedPrimary, DDERR_INVALIDPARAMS},
-        {"flipping primary without back buffers", noBackBuffer, DDERR_INVALIDPARAMS},
-        {"flipping off-screen surface", flippingPlain, DDERR_INVALIDCAPS},
-        {"explicit pixel format", withFormat, DDERR_UNSUPPORTED},
+            {"wrong dwSize", wrongSize, DDERR_INVALIDPARAMS},
+            {"off-screen without a size", noSize, DDERR_INVALIDPARAMS},
+            {"zero width", zeroWidth, DDERR_INVALIDPARAMS},
+            {"primary with a size", sizedPrimary, DDERR_INVALIDPARAMS},
+            {"flipping primary without back buffers", noBackBuffer, DDERR_INVALIDPARAMS},
+            {"flipping off-screen surface", flippingPlain, DDERR_INVALIDCAPS},
+            {"explicit pixel format", withFormat, DDERR_UNSUPPORTED},
     };
     for (Case c : cases) {
         IDirectDrawSurface* s = reinterpret_cast<IDirectDrawSurface*>(0x1);
@@ -473,13 +477,13 @@ TEST_F(DirectDrawTest, BltFastCopiesOpaqueBlocksAndRefusesRectanglesThatDoNotFit
         DWORD x, y;
         RECT source;
     } refused[] = {
-        {"source beyond the right edge", 0, 0, {1000, 0, 1281, 10}},
-        {"source above the top", 0, 0, {0, -1, 10, 10}},
-        {"destination beyond the right edge", 200, 0, {0, 0, 441, 10}},
-        {"destination beyond the bottom", 0, 470, {0, 0, 10, 11}},
-        {"destination at a huge x", 0xFFFFFF9Cu, 0, {0, 0, 10, 10}},
-        {"empty", 0, 0, {5, 5, 5, 10}},
-        {"inverted", 0, 0, {0, 0, -540, 240}},
+            {"source beyond the right edge", 0, 0, {1000, 0, 1281, 10}},
+            {"source above the top", 0, 0, {0, -1, 10, 10}},
+            {"destination beyond the right edge", 200, 0, {0, 0, 441, 10}},
+            {"destination beyond the bottom", 0, 470, {0, 0, 10, 11}},
+            {"destination at a huge x", 0xFFFFFF9Cu, 0, {0, 0, 10, 10}},
+            {"empty", 0, 0, {5, 5, 5, 10}},
+            {"inverted", 0, 0, {0, 0, -540, 240}},
     };
     FillRect(canvas, {0, 0, 640, 480}, 0);
     for (Case& c : refused)

@@ -42,8 +42,8 @@ void DrawScene(HDC dc) {
     LineTo(dc, 52, 28);
 
     SelectObject(dc, yellow);
-    const int segments[][4] = {{60, 5, 100, 25}, {80, 35, 150, 45}, {100, 17, 130, 30},
-                               {140, 5, 120, 50}, {55, 15, 150, 10}};
+    const int segments[][4] = {
+            {60, 5, 100, 25}, {80, 35, 150, 45}, {100, 17, 130, 30}, {140, 5, 120, 50}, {55, 15, 150, 10}};
     for (const auto& s : segments) {
         MoveToEx(dc, s[0], s[1], nullptr);
         LineTo(dc, s[2], s[3]);
@@ -56,9 +56,9 @@ void DrawScene(HDC dc) {
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     Ellipse(dc, 95, 46, 115, 58);
 
-    HFONT font = CreateFontA(16, 0, 0, 0, FW_DONTCARE, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_CHARACTER_PRECIS, ANTIALIASED_QUALITY, FIXED_PITCH,
-                             "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
+    HFONT font =
+            CreateFontA(16, 0, 0, 0, FW_DONTCARE, 0, 0, 0, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_CHARACTER_PRECIS,
+                        ANTIALIASED_QUALITY, FIXED_PITCH, "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);

@@ -165,7 +165,7 @@ TEST(GdiColourFormats, ConversionToXrgbShowsEveryStoredValueAsItsColour) {
         for (uint32_t n = 0; n < count && wrong < 5; ++n) {
             const COLORREF colour = buffer.colourOf(n * c.step);
             const uint32_t expected =
-                0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+                    0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
             const uint32_t got = xrgb[(n / width) * (width + 3) + n % width];
             if (got != expected) {
                 ++wrong;
@@ -179,11 +179,11 @@ TEST(GdiColourFormats, EightBitPaletteHoldsTheStaticColours) {
     using platform::PixelBuffer;
     const COLORREF* palette = platform::SystemPalette();
     const COLORREF statics[20] = {
-        RGB(0, 0, 0),          RGB(0x80, 0, 0),       RGB(0, 0x80, 0),    RGB(0x80, 0x80, 0),
-        RGB(0, 0, 0x80),       RGB(0x80, 0, 0x80),    RGB(0, 0x80, 0x80), RGB(0xC0, 0xC0, 0xC0),
-        RGB(0xC0, 0xDC, 0xC0), RGB(0xA6, 0xCA, 0xF0), RGB(0xFF, 0xFB, 0xF0), RGB(0xA0, 0xA0, 0xA4),
-        RGB(0x80, 0x80, 0x80), RGB(0xFF, 0, 0),       RGB(0, 0xFF, 0),    RGB(0xFF, 0xFF, 0),
-        RGB(0, 0, 0xFF),       RGB(0xFF, 0, 0xFF),    RGB(0, 0xFF, 0xFF), RGB(0xFF, 0xFF, 0xFF)};
+            RGB(0, 0, 0),          RGB(0x80, 0, 0),       RGB(0, 0x80, 0),       RGB(0x80, 0x80, 0),
+            RGB(0, 0, 0x80),       RGB(0x80, 0, 0x80),    RGB(0, 0x80, 0x80),    RGB(0xC0, 0xC0, 0xC0),
+            RGB(0xC0, 0xDC, 0xC0), RGB(0xA6, 0xCA, 0xF0), RGB(0xFF, 0xFB, 0xF0), RGB(0xA0, 0xA0, 0xA4),
+            RGB(0x80, 0x80, 0x80), RGB(0xFF, 0, 0),       RGB(0, 0xFF, 0),       RGB(0xFF, 0xFF, 0),
+            RGB(0, 0, 0xFF),       RGB(0xFF, 0, 0xFF),    RGB(0, 0xFF, 0xFF),    RGB(0xFF, 0xFF, 0xFF)};
     for (int i = 0; i < 20; ++i) {
         const int index = i < 10 ? i : 236 + i;
         EXPECT_EQ(palette[index], statics[i]) << "index " << index;

@@ -63,9 +63,9 @@ TEST_P(GdiOnePixelLine, StartInEndOutConnected) {
 INSTANTIATE_TEST_SUITE_P(Angles, GdiOnePixelLine,
                          testing::Values(LineCase{5, 5, 30, 5}, LineCase{30, 5, 5, 5}, LineCase{7, 2, 7, 38},
                                          LineCase{7, 38, 7, 2}, LineCase{2, 2, 30, 30}, LineCase{30, 30, 2, 2},
-                                         LineCase{30, 2, 2, 30}, LineCase{10, 15, 35, 25},
-                                         LineCase{35, 25, 10, 15}, LineCase{3, 20, 8, 39}, LineCase{5, 10, 39, 11},
-                                         LineCase{20, 20, 21, 20}, LineCase{20, 20, 20, 20}));
+                                         LineCase{30, 2, 2, 30}, LineCase{10, 15, 35, 25}, LineCase{35, 25, 10, 15},
+                                         LineCase{3, 20, 8, 39}, LineCase{5, 10, 39, 11}, LineCase{20, 20, 21, 20},
+                                         LineCase{20, 20, 20, 20}));
 
 // The exact pixels of a shallow line: the minor axis follows the rounded ideal line.
 TEST(GdiLineTo, ShallowLinePixelsExactly) {
@@ -109,7 +109,7 @@ TEST_P(GdiThreePixelPen, CentredOnTheLineWithRoundCaps) {
                 const bool inside = (x >= c.band.left && x < c.band.right && y >= c.band.top && y < c.band.bottom) ||
                                     cap(c.x0, c.y0, x, y) || cap(c.x1, c.y1, x, y);
                 ASSERT_EQ(canvas.at(x, y), inside ? RGB(255, 0, 0) : kWhite)
-                    << c.name << " " << bpp << " bpp at " << x << "," << y;
+                        << c.name << " " << bpp << " bpp at " << x << "," << y;
             }
     }
 }
@@ -206,8 +206,7 @@ TEST(GdiBitBlt, SourceCopyIsClippedToBothAndConvertsFormats) {
                 for (int x = 0; x < 8; ++x) {
                     COLORREF expected = kWhite;
                     if (x >= 6 && y >= 6) expected = RGB(255, 0, 0);
-                    ASSERT_EQ(target.at(x, y), expected)
-                        << sourceBpp << "->" << targetBpp << " at " << x << "," << y;
+                    ASSERT_EQ(target.at(x, y), expected) << sourceBpp << "->" << targetBpp << " at " << x << "," << y;
                 }
         }
 }

@@ -38,34 +38,32 @@ TEST_P(GdiRectangleRule, CoversExactlyTheDocumentedPixels) {
         }
         DeleteObject(pen);
         DeleteObject(brush);
-        auto in = [](const RECT& r, int x, int y) {
-            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-        };
+        auto in = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
                 COLORREF expected = kWhite;
                 if (in(c.outline, x, y)) expected = kBlue;
                 if (in(c.fill, x, y)) expected = kRed;
                 ASSERT_EQ(canvas.at(x, y), canvas.shown(expected))
-                    << c.name << " at " << bpp << " bpp, pixel (" << x << ", " << y << ")";
+                        << c.name << " at " << bpp << " bpp, pixel (" << x << ", " << y << ")";
             }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Boxes, GdiRectangleRule,
-    testing::Values(
-        // The pen's outline lies on the inner edge; right and bottom are excluded.
-        RectangleCase{"pen", {2, 3, 8, 7}, false, {2, 3, 8, 7}, {3, 4, 7, 6}},
-        RectangleCase{"pen, inverted box", {8, 7, 2, 3}, false, {2, 3, 8, 7}, {3, 4, 7, 6}},
-        RectangleCase{"pen, two pixels wide", {4, 4, 6, 10}, false, {4, 4, 6, 10}, {0, 0, 0, 0}},
-        RectangleCase{"pen, empty box", {4, 4, 4, 10}, false, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        // A null pen makes the figure one pixel smaller in width and height.
-        RectangleCase{"null pen", {2, 3, 8, 7}, true, {0, 0, 0, 0}, {2, 3, 7, 6}},
-        RectangleCase{"null pen, inverted box", {8, 7, 2, 3}, true, {0, 0, 0, 0}, {2, 3, 7, 6}},
-        RectangleCase{"null pen, one pixel box", {5, 5, 6, 6}, true, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        RectangleCase{"null pen, past the edges", {-1, -1, 17, 17}, true, {0, 0, 0, 0}, {0, 0, 16, 16}},
-        RectangleCase{"pen, past the edges", {-1, -1, 17, 17}, false, {0, 0, 0, 0}, {0, 0, 16, 16}}));
+        Boxes, GdiRectangleRule,
+        testing::Values(
+                // The pen's outline lies on the inner edge; right and bottom are excluded.
+                RectangleCase{"pen", {2, 3, 8, 7}, false, {2, 3, 8, 7}, {3, 4, 7, 6}},
+                RectangleCase{"pen, inverted box", {8, 7, 2, 3}, false, {2, 3, 8, 7}, {3, 4, 7, 6}},
+                RectangleCase{"pen, two pixels wide", {4, 4, 6, 10}, false, {4, 4, 6, 10}, {0, 0, 0, 0}},
+                RectangleCase{"pen, empty box", {4, 4, 4, 10}, false, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                // A null pen makes the figure one pixel smaller in width and height.
+                RectangleCase{"null pen", {2, 3, 8, 7}, true, {0, 0, 0, 0}, {2, 3, 7, 6}},
+                RectangleCase{"null pen, inverted box", {8, 7, 2, 3}, true, {0, 0, 0, 0}, {2, 3, 7, 6}},
+                RectangleCase{"null pen, one pixel box", {5, 5, 6, 6}, true, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                RectangleCase{"null pen, past the edges", {-1, -1, 17, 17}, true, {0, 0, 0, 0}, {0, 0, 16, 16}},
+                RectangleCase{"pen, past the edges", {-1, -1, 17, 17}, false, {0, 0, 0, 0}, {0, 0, 16, 16}}));
 
 // The pixels of a colour as a set of rows, for shape comparisons.
 std::vector<std::string> Rows(const Canvas& canvas, COLORREF ink) {
@@ -111,16 +109,15 @@ TEST_P(GdiEllipseSizes, SymmetricAndInscribed) {
             touchesBottom |= y == b - 1;
         }
     if (r > l && b > t) {
-        EXPECT_TRUE(touchesLeft && touchesRight && touchesTop && touchesBottom)
-            << canvas.picture(kRed);
+        EXPECT_TRUE(touchesLeft && touchesRight && touchesTop && touchesBottom) << canvas.picture(kRed);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(EvenAndOdd, GdiEllipseSizes,
-                         testing::Values(std::make_pair(2, 2), std::make_pair(2, 5), std::make_pair(3, 3), std::make_pair(4, 4),
-                                         std::make_pair(5, 5), std::make_pair(6, 9), std::make_pair(9, 6),
-                                         std::make_pair(11, 11), std::make_pair(16, 16), std::make_pair(17, 12),
-                                         std::make_pair(40, 41), std::make_pair(121, 121)));
+                         testing::Values(std::make_pair(2, 2), std::make_pair(2, 5), std::make_pair(3, 3),
+                                         std::make_pair(4, 4), std::make_pair(5, 5), std::make_pair(6, 9),
+                                         std::make_pair(9, 6), std::make_pair(11, 11), std::make_pair(16, 16),
+                                         std::make_pair(17, 12), std::make_pair(40, 41), std::make_pair(121, 121)));
 
 // A one-pixel pen outlines the figure on the inner edge of the box: outline and fill
 // together are the null-pen figure of the same box, and the outline is the figure's border.
@@ -145,7 +142,8 @@ TEST(GdiEllipse, PenOutlinesTheInnerEdgeOfTheBox) {
                 if (withPen.at(x, y) == kRed) {
                     // Brush pixels have painted 4-neighbours all round.
                     for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-                        ASSERT_NE(withPen.at(x + dx, y + dy), kWhite) << "fill touches the outside at " << x << "," << y;
+                        ASSERT_NE(withPen.at(x + dx, y + dy), kWhite)
+                                << "fill touches the outside at " << x << "," << y;
                 }
             }
         // The outline closes the figure on every side.
@@ -194,8 +192,7 @@ TEST(GdiPie, MotionTargetRingIsEvenlyThreePixelsWide) {
         // The ring is as symmetric as the discs.
         const int l = W, r = W + diameter - 1;
         for (int y = diameter / 2; y < diameter; ++y)
-            for (int x = l; x < r; ++x)
-                ASSERT_EQ(canvas.at(x, y), canvas.at(l + r - 1 - x, y)) << x << "," << y;
+            for (int x = l; x < r; ++x) ASSERT_EQ(canvas.at(x, y), canvas.at(l + r - 1 - x, y)) << x << "," << y;
     }
 }
 

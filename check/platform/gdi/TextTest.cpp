@@ -60,7 +60,10 @@ TEST(GdiTextOutA, OpaqueBackgroundCoversTheCell) {
             Selected f(canvas.dc, font);
             SetTextColor(canvas.dc, RGB(0, 0, 0));
             // "ソ０A" : two full-width characters and one half-width one.
-            ASSERT_TRUE(TextOutA(canvas.dc, 10, 7, "\x83\x5C\x82\x4F" "A", 5));
+            ASSERT_TRUE(TextOutA(canvas.dc, 10, 7,
+                                 "\x83\x5C\x82\x4F"
+                                 "A",
+                                 5));
         }
         DeleteObject(font);
         const RECT box = InkBounds(canvas, RGB(0, 0, 255));
@@ -98,7 +101,8 @@ TEST(GdiTextOutA, TransparentInkStaysInTheCell) {
             for (int y = 0; y < 40; ++y)
                 for (int x = 0; x < 160; ++x) {
                     const COLORREF c = canvas.at(x, y);
-                    if (c == RGB(255, 255, 255)) ++full;
+                    if (c == RGB(255, 255, 255))
+                        ++full;
                     else if (c != RGB(0, 0, 0)) {
                         ++partial;
                         EXPECT_TRUE(GetRValue(c) == GetGValue(c) || bpp == 16) << "grey, not coloured fringes";

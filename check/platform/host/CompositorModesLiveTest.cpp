@@ -38,8 +38,10 @@ public:
     }
     ~CompositorEnvironment() {
         if (!named_) return;
-        if (hadOld_) setenv(target_.c_str(), old_.c_str(), 1);
-        else unsetenv(target_.c_str());
+        if (hadOld_)
+            setenv(target_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(target_.c_str());
     }
     bool Named() const { return named_; }
 
@@ -51,9 +53,7 @@ private:
 using testsupport::IsHelper;
 using testsupport::ReportAndWaitToBeKilled;
 
-bool ChangeInProcessKilledAfterwards(const char* helper) {
-    return testsupport::RunHelperKilledAfterwards(helper);
-}
+bool ChangeInProcessKilledAfterwards(const char* helper) { return testsupport::RunHelperKilledAfterwards(helper); }
 
 // ------------------------------------------------------------------ KDE Plasma
 const platform::kde::Output* Named(const std::vector<platform::kde::Output>& outputs, const std::string& name) {
@@ -174,8 +174,8 @@ TEST(HostMutterLive, ReadsTheMonitorsAndTheLayout) {
     }
     const std::string second = state.logicalMonitors[1].connectors.at(0);
     EXPECT_EQ(second, platform::mutter::LauncherConnector(state, {second, -1, -1}));
-    EXPECT_EQ(second, platform::mutter::LauncherConnector(
-                          state, {"", state.logicalMonitors[1].x, state.logicalMonitors[1].y}));
+    EXPECT_EQ(second,
+              platform::mutter::LauncherConnector(state, {"", state.logicalMonitors[1].x, state.logicalMonitors[1].y}));
     // One mode per virtual monitor: the source is not offered and the platform emulates.
     EXPECT_EQ(nullptr, platform::CreateMutterModes({second, 0, 0}));
 }
@@ -194,7 +194,7 @@ TEST(HostMutterLive, AppliesALayoutAndRefusesBadOnes) {
     unknownMode.logicalMonitors.at(0).monitors.at(0).modeId = "7x7@1.000";
     EXPECT_FALSE(platform::mutter::ApplyTemporary(state.serial, unknownMode));
     EXPECT_FALSE(platform::mutter::ApplyTemporary(state.serial + 1000, platform::mutter::CurrentConfig(state)))
-        << "a layout read from a stale state is refused";
+            << "a layout read from a stale state is refused";
     platform::mutter::State after;
     ASSERT_TRUE(platform::mutter::FetchCurrentState(after));
     for (const auto& monitor : state.monitors)
@@ -217,13 +217,14 @@ TEST(HostMutterLive, AnotherProcessPutsTheMonitorBackAfterKill9AndNothingIsSaved
     ASSERT_FALSE(line.empty());
 
     // The killed program left the second monitor below the first instead of beside it.
-    const auto* firstMode = platform::mutter::CurrentMode(*platform::mutter::FindMonitor(before, first.connectors.at(0)));
+    const auto* firstMode =
+            platform::mutter::CurrentMode(*platform::mutter::FindMonitor(before, first.connectors.at(0)));
     ASSERT_TRUE(ChangeInProcessKilledAfterwards("HostMutterLive.HelperPutsTheSecondMonitorBelowTheFirst"));
     platform::mutter::State changed;
     ASSERT_TRUE(platform::mutter::FetchCurrentState(changed));
     ASSERT_NE(nullptr, platform::mutter::LogicalMonitorOf(changed, connector));
     EXPECT_EQ(firstMode->height, platform::mutter::LogicalMonitorOf(changed, connector)->y)
-        << "Mutter keeps the layout of a client that died";
+            << "Mutter keeps the layout of a client that died";
 
     platform::SavedOutputMode saved;
     ASSERT_TRUE(platform::ParseSavedOutputMode(line, saved));
@@ -239,7 +240,7 @@ TEST(HostMutterLive, AnotherProcessPutsTheMonitorBackAfterKill9AndNothingIsSaved
     // The temporary method leaves the user's saved monitor configuration alone.
     if (const char* config = std::getenv("QUORVALE_MUTTER_CONFIG_HOME"))
         EXPECT_NE(0, access((std::string(config) + "/monitors.xml").c_str(), F_OK))
-            << "monitors.xml was written under " << config;
+                << "monitors.xml was written under " << config;
 }
 
 TEST(HostMutterLive, HelperPutsTheSecondMonitorBelowTheFirst) {
@@ -248,8 +249,8 @@ TEST(HostMutterLive, HelperPutsTheSecondMonitorBelowTheFirst) {
     platform::mutter::State state;
     if (!platform::mutter::FetchCurrentState(state) || state.logicalMonitors.size() != 2)
         ReportAndWaitToBeKilled(false);
-    const auto* firstMode =
-        platform::mutter::CurrentMode(*platform::mutter::FindMonitor(state, state.logicalMonitors[0].connectors.at(0)));
+    const auto* firstMode = platform::mutter::CurrentMode(
+            *platform::mutter::FindMonitor(state, state.logicalMonitors[0].connectors.at(0)));
     platform::mutter::Config config = platform::mutter::CurrentConfig(state);
     config.logicalMonitors.at(1).x = 0;
     config.logicalMonitors.at(1).y = firstMode->height;

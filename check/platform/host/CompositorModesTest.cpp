@@ -19,9 +19,9 @@ using platform::SavedOutputMode;
 // ------------------------------------------------------------------ saved description
 TEST(HostSavedOutputMode, ComesBackWhole) {
     const SavedOutputMode cases[] = {
-        {"kde", "DP-1", "", 1920, 1080, 59940, 0, 0, 1.0},
-        {"mutter", "HDMI-1", "1280x1024@60.020", 1280, 1024, 60020, -1280, 200, 1.25},
-        {"kde", "58a75119-5a56-5856-84e4-a47e55134164", "", 800, 600, 0, 3840, 0, 2.0},
+            {"kde", "DP-1", "", 1920, 1080, 59940, 0, 0, 1.0},
+            {"mutter", "HDMI-1", "1280x1024@60.020", 1280, 1024, 60020, -1280, 200, 1.25},
+            {"kde", "58a75119-5a56-5856-84e4-a47e55134164", "", 800, 600, 0, 3840, 0, 2.0},
     };
     for (const SavedOutputMode& original : cases) {
         const std::string line = platform::SerialiseSavedOutputMode(original);
@@ -42,30 +42,27 @@ TEST(HostSavedOutputMode, ComesBackWhole) {
 
 TEST(HostSavedOutputMode, NamesThatCannotBeWrittenGiveNoLine) {
     const SavedOutputMode cases[] = {
-        {"kde", "DP 1", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "DP-1\n", "", 800, 600, 60000, 0, 0, 1},
-        {"mutter", "DP-1", "a b", 800, 600, 60000, 0, 0, 1},
-        {"", "DP-1", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "", "", 800, 600, 60000, 0, 0, 1},
-        {"kde", "DP-1", "", 800, 600, 60000, 0, 0, 0},
+            {"kde", "DP 1", "", 800, 600, 60000, 0, 0, 1},       {"kde", "DP-1\n", "", 800, 600, 60000, 0, 0, 1},
+            {"mutter", "DP-1", "a b", 800, 600, 60000, 0, 0, 1}, {"", "DP-1", "", 800, 600, 60000, 0, 0, 1},
+            {"kde", "", "", 800, 600, 60000, 0, 0, 1},           {"kde", "DP-1", "", 800, 600, 60000, 0, 0, 0},
     };
     for (const SavedOutputMode& saved : cases) EXPECT_EQ("", platform::SerialiseSavedOutputMode(saved)) << saved.output;
 }
 
 TEST(HostSavedOutputMode, RefusesAnythingButOneWholeLine) {
     const char* cases[] = {
-        "",
-        "kde DP-1 - 800 600 60000 0 0",             // a field short
-        "kde DP-1 - 800 600 60000 0 0 1 extra",     // a field over
-        "kde DP-1 - 800x 600 60000 0 0 1",          // not a number
-        "kde DP-1 - 0 600 60000 0 0 1",             // no width
-        "kde DP-1 - 800 -600 60000 0 0 1",          // negative height
-        "kde DP-1 - 800 600 -1 0 0 1",              // negative rate
-        "kde DP-1 - 800 600 60000 0 0 0",           // no scale
-        "kde DP-1 - 800 600 60000 0 0 nan",         // not a scale
-        "kde DP-1 - 800 600 60000 0 0 1.5x",        // trailing rubbish
-        "kde DP-1 - 99999999999 600 60000 0 0 1",   // out of range
-        "kde DP-1 - 800 600 60000 0 0 1\nkde",      // two lines
+            "",
+            "kde DP-1 - 800 600 60000 0 0",            // a field short
+            "kde DP-1 - 800 600 60000 0 0 1 extra",    // a field over
+            "kde DP-1 - 800x 600 60000 0 0 1",         // not a number
+            "kde DP-1 - 0 600 60000 0 0 1",            // no width
+            "kde DP-1 - 800 -600 60000 0 0 1",         // negative height
+            "kde DP-1 - 800 600 -1 0 0 1",             // negative rate
+            "kde DP-1 - 800 600 60000 0 0 0",          // no scale
+            "kde DP-1 - 800 600 60000 0 0 nan",        // not a scale
+            "kde DP-1 - 800 600 60000 0 0 1.5x",       // trailing rubbish
+            "kde DP-1 - 99999999999 600 60000 0 0 1",  // out of range
+            "kde DP-1 - 800 600 60000 0 0 1\nkde",     // two lines
     };
     for (const char* line : cases) {
         SavedOutputMode saved;
@@ -81,9 +78,8 @@ TEST(HostSavedOutputMode, RestoringAnUnknownSourceFails) {
 
 TEST(HostSavedOutputMode, TheListenerHearsEachChangeAndItsEnd) {
     std::vector<std::pair<std::string, bool>> heard;
-    platform::SetSavedModeListener([&](const SavedOutputMode& saved, bool changed) {
-        heard.emplace_back(saved.output, changed);
-    });
+    platform::SetSavedModeListener(
+            [&](const SavedOutputMode& saved, bool changed) { heard.emplace_back(saved.output, changed); });
     platform::TellSavedModeListener({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}, true);
     platform::TellSavedModeListener({"kde", "DP-1", "", 800, 600, 60000, 0, 0, 1}, false);
     platform::SetSavedModeListener(nullptr);
@@ -97,12 +93,16 @@ class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedVariable() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
+        if (hadOld_)
+            setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            unsetenv(name_.c_str());
     }
 
 private:

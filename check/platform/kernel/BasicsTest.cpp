@@ -15,12 +15,12 @@ TEST(MulDiv, RoundsHalfAwayFromZeroAndReportsOverflow) {
         int number, numerator, denominator, expected;
     };
     const Case cases[] = {
-        {12, 96, 72, 16}, {12, 120, 72, 20}, {1, 1, 2, 1}, {-1, 1, 2, -1}, {3, 1, 2, 2},
-        {5, 2, 4, 3},     {7, 3, 0, -1},     {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {-6, 1, -4, 2},
+            {12, 96, 72, 16}, {12, 120, 72, 20}, {1, 1, 2, 1},        {-1, 1, 2, -1},           {3, 1, 2, 2},
+            {5, 2, 4, 3},     {7, 3, 0, -1},     {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {-6, 1, -4, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
-            << c.number << " * " << c.numerator << " / " << c.denominator;
+                << c.number << " * " << c.numerator << " / " << c.denominator;
 }
 
 TEST(Wsprintf, FormatsLikeTheSystemAndStopsAt1024Bytes) {

@@ -74,8 +74,8 @@ TEST_F(ProfileTest, ValuesAreReadAsTheirLeadingInteger) {
         UINT expected;
     };
     const Case cases[] = {
-        {"42", 42u}, {"  42  ", 42u}, {"42abc", 42u}, {"abc", 0u}, {"", 0u}, {"-5", static_cast<UINT>(-5)},
-        {"+9", 9u},  {"\"12\"", 12u}, {"4294967297", 1u},
+            {"42", 42u}, {"  42  ", 42u}, {"42abc", 42u},     {"abc", 0u}, {"", 0u}, {"-5", static_cast<UINT>(-5)},
+            {"+9", 9u},  {"\"12\"", 12u}, {"4294967297", 1u},
     };
     for (const Case& c : cases) {
         WriteFile(std::string("[S]\nK=") + c.text + "\n");
@@ -91,10 +91,10 @@ TEST_F(ProfileTest, DamagedFilesGiveDefaultsAndSurviveWrites) {
     std::string binary(4096, '\0');
     for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 131) & 0xFF);
     const Case cases[] = {
-        {"garbage", "this is not = an [ini\nfile ]] at all\n"},
-        {"binary", binary},
-        {"no newline at end", "[OTHER]\nX=1"},
-        {"unclosed section", "[COLOR\nCIRCLE=5\n"},
+            {"garbage", "this is not = an [ini\nfile ]] at all\n"},
+            {"binary", binary},
+            {"no newline at end", "[OTHER]\nX=1"},
+            {"unclosed section", "[COLOR\nCIRCLE=5\n"},
     };
     for (const Case& c : cases) {
         WriteFile(c.content);

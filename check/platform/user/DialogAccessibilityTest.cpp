@@ -30,8 +30,8 @@ constexpr DWORD NoPrefix = 0x0080;
 DialogItemTemplate Static(const char* text, short x, short y, short cx, short cy, DWORD style = 0) {
     return {"STATIC", text, -1, Visible | style, 0, x, y, cx, cy};
 }
-DialogItemTemplate Control(const char* className, short x, short y, short cx, short cy,
-                           DWORD style = 0, const char* text = "") {
+DialogItemTemplate Control(const char* className, short x, short y, short cx, short cy, DWORD style = 0,
+                           const char* text = "") {
     return {className, text, 100, Visible | TabStop | style, 0, x, y, cx, cy};
 }
 
@@ -40,50 +40,80 @@ TEST(AccessibleNames, TheLabelBesideAboveOrJustBeforeAControlNamesIt) {
         const char* name;
         std::vector<DialogItemTemplate> items;
         int control;
-        int label;             // the index LabelItemFor gives
-        const char* spoken;    // AccessibleNameFor
+        int label;           // the index LabelItemFor gives
+        const char* spoken;  // AccessibleNameFor
     };
     const Case cases[] = {
-        {"the nearest label on the left, before the static just ahead in the template",
-         {Static("Far", 0, 0, 20, 12), Static("Ahead", 0, 40, 30, 10),
-          Control("COMBOBOX", 40, 0, 50, 150, DropDownList), Static("Near", 22, 0, 16, 12)},
-         2, 3, "Near"},
-        {"a combo box's dropped-down list does not reach the labels below it",
-         {Static("Below", 0, 30, 38, 10), Control("COMBOBOX", 40, 0, 50, 150, DropDownList),
-          Static("Beside", 5, 0, 30, 12)},
-         1, 2, "Beside"},
-        {"the label just above, the nearest one",
-         {Static("First", 5, 5, 75, 11), Static("Second", 5, 33, 140, 11),
-          Control("BUTTON", 180, 180, 65, 14, 0, "OK"), Control("EDIT", 5, 44, 241, 13)},
-         3, 1, "Second"},
-        {"a label far above belongs to something else",
-         {Static("Title", 5, 5, 75, 11), Control("BUTTON", 100, 100, 40, 14, 0, "OK"),
-          Control("EDIT", 5, 60, 100, 12)},
-         2, -1, ""},
-        {"else the static text just before it in the template",
-         {Static("Name:", 200, 100, 30, 10), Control("EDIT", 5, 5, 50, 12)}, 1, 0, "Name:"},
-        {"an icon static is no label",
-         {Static("IDI_APP", 5, 0, 20, 12, IconStatic), Control("EDIT", 30, 0, 50, 12)}, 1, -1, ""},
-        {"a push button names itself",
-         {Static("Left", 0, 0, 30, 12), Control("BUTTON", 35, 0, 40, 12, 0, "Push")}, 1, -1, ""},
-        {"a check box names itself",
-         {Static("Left", 0, 0, 30, 12), Control("BUTTON", 35, 0, 40, 12, CheckBox, "Box")}, 1, -1, ""},
-        {"an owner-drawn button takes its label, not its hidden text",
-         {Static("円色変更", 8, 95, 40, 17), Control("BUTTON", 51, 95, 15, 15, OwnerDraw, "円")},
-         1, 0, "円色変更"},
-        {"an owner-drawn button without a label keeps its template text",
-         {Control("BUTTON", 51, 95, 15, 15, OwnerDraw, "円")}, 0, -1, "円"},
-        {"mnemonic marks go and lines join",
-         {Static("&Size &&\nshape", 0, 0, 30, 20), Control("EDIT", 35, 0, 40, 12)}, 1, 0, "Size & shape"},
-        {"SS_NOPREFIX keeps the ampersand",
-         {Static("R&D", 0, 0, 30, 12, NoPrefix), Control("EDIT", 35, 0, 40, 12)}, 1, 0, "R&D"},
+            {"the nearest label on the left, before the static just ahead in the template",
+             {Static("Far", 0, 0, 20, 12), Static("Ahead", 0, 40, 30, 10),
+              Control("COMBOBOX", 40, 0, 50, 150, DropDownList), Static("Near", 22, 0, 16, 12)},
+             2,
+             3,
+             "Near"},
+            {"a combo box's dropped-down list does not reach the labels below it",
+             {Static("Below", 0, 30, 38, 10), Control("COMBOBOX", 40, 0, 50, 150, DropDownList),
+              Static("Beside", 5, 0, 30, 12)},
+             1,
+             2,
+             "Beside"},
+            {"the label just above, the nearest one",
+             {Static("First", 5, 5, 75, 11), Static("Second", 5, 33, 140, 11),
+              Control("BUTTON", 180, 180, 65, 14, 0, "OK"), Control("EDIT", 5, 44, 241, 13)},
+             3,
+             1,
+             "Second"},
+            {"a label far above belongs to something else",
+             {Static("Title", 5, 5, 75, 11), Control("BUTTON", 100, 100, 40, 14, 0, "OK"),
+              Control("EDIT", 5, 60, 100, 12)},
+             2,
+             -1,
+             ""},
+            {"else the static text just before it in the template",
+             {Static("Name:", 200, 100, 30, 10), Control("EDIT", 5, 5, 50, 12)},
+             1,
+             0,
+             "Name:"},
+            {"an icon static is no label",
+             {Static("IDI_APP", 5, 0, 20, 12, IconStatic), Control("EDIT", 30, 0, 50, 12)},
+             1,
+             -1,
+             ""},
+            {"a push button names itself",
+             {Static("Left", 0, 0, 30, 12), Control("BUTTON", 35, 0, 40, 12, 0, "Push")},
+             1,
+             -1,
+             ""},
+            {"a check box names itself",
+             {Static("Left", 0, 0, 30, 12), Control("BUTTON", 35, 0, 40, 12, CheckBox, "Box")},
+             1,
+             -1,
+             ""},
+            {"an owner-drawn button takes its label, not its hidden text",
+             {Static("円色変更", 8, 95, 40, 17), Control("BUTTON", 51, 95, 15, 15, OwnerDraw, "円")},
+             1,
+             0,
+             "円色変更"},
+            {"an owner-drawn button without a label keeps its template text",
+             {Control("BUTTON", 51, 95, 15, 15, OwnerDraw, "円")},
+             0,
+             -1,
+             "円"},
+            {"mnemonic marks go and lines join",
+             {Static("&Size &&\nshape", 0, 0, 30, 20), Control("EDIT", 35, 0, 40, 12)},
+             1,
+             0,
+             "Size & shape"},
+            {"SS_NOPREFIX keeps the ampersand",
+             {Static("R&D", 0, 0, 30, 12, NoPrefix), Control("EDIT", 35, 0, 40, 12)},
+             1,
+             0,
+             "R&D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int count = static_cast<int>(c.items.size());
         EXPECT_EQ(c.label, platform::LabelItemFor(c.items.data(), count, c.control));
-        EXPECT_EQ(QString::fromUtf8(c.spoken),
-                  platform::AccessibleNameFor(c.items.data(), count, c.control));
+        EXPECT_EQ(QString::fromUtf8(c.spoken), platform::AccessibleNameFor(c.items.data(), count, c.control));
     }
     EXPECT_EQ(-1, platform::LabelItemFor(nullptr, 0, 0));
     const DialogItemTemplate one[] = {Control("EDIT", 0, 0, 10, 10)};
@@ -115,15 +145,15 @@ TEST_F(DialogTest, ControlsOfTheProgramsDialogsAreNamedForScreenReaders) {
                              // name on Linux is their current entry)
     };
     const Case cases[] = {
-        {"IDD_MAINDIALOG", 1002, "解像度", false},   // motion modes
-        {"IDD_MAINDIALOG", 1003, "解像度", false},   // scaling modes
-        {"IDD_MAINDIALOG", 1005, "解像度", false},   // brightness modes
-        {"IDD_MAINDIALOG", 1007, "色数", false},     // motion depths
-        {"IDD_MAINDIALOG", 1010, "円色変更", true},   // owner-drawn colour buttons
-        {"IDD_MAINDIALOG", 1011, "背景色変更", true},
-        {"IDD_W2", 1009, "あなたに必要な機能", true},  // the report's texts
-        {"IDD_W2", 1010, "このソフトでテストできる項目", true},
-        {"IDD_W2", 1011, "解説", true},
+            {"IDD_MAINDIALOG", 1002, "解像度", false},   // motion modes
+            {"IDD_MAINDIALOG", 1003, "解像度", false},   // scaling modes
+            {"IDD_MAINDIALOG", 1005, "解像度", false},   // brightness modes
+            {"IDD_MAINDIALOG", 1007, "色数", false},     // motion depths
+            {"IDD_MAINDIALOG", 1010, "円色変更", true},  // owner-drawn colour buttons
+            {"IDD_MAINDIALOG", 1011, "背景色変更", true},
+            {"IDD_W2", 1009, "あなたに必要な機能", true},  // the report's texts
+            {"IDD_W2", 1010, "このソフトでテストできる項目", true},
+            {"IDD_W2", 1011, "解説", true},
     };
     for (const char* dialogName : {"IDD_MAINDIALOG", "IDD_W2"}) {
         SCOPED_TRACE(dialogName);
@@ -166,8 +196,7 @@ TEST_F(DialogTest, AStaticTextChangedByTheProgramIsWhatAScreenReaderReads) {
         for (const auto& control : platform::ToDialog(dialog)->controls)
             if (control->widget == label) window = control.get();
         ASSERT_NE(nullptr, window);
-        SendMessageA(window->handle, WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(replaced.c_str()));
+        SendMessageA(window->handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(replaced.c_str()));
         EXPECT_EQ(QStringLiteral("深さ"), AccessibleName(label));
         EXPECT_EQ(QStringList{QStringLiteral("深さ")}, LabelledBy(ControlWidget(dialog, 1007)));
         EndDialog(dialog, 0);
@@ -180,8 +209,8 @@ TEST_F(DialogTest, TabMovesTheFocusThroughTheTabStopsInTemplateOrder) {
         std::vector<int> order;
     };
     const Case cases[] = {
-        {"IDD_MAINDIALOG", {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1010, 1011, 1012, 1000}},
-        {"IDD_W2", {1015, 1009, 1010, 1011, 1015}},
+            {"IDD_MAINDIALOG", {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1010, 1011, 1012, 1000}},
+            {"IDD_W2", {1015, 1009, 1010, 1011, 1015}},
     };
     handler = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
     for (const Case& c : cases) {

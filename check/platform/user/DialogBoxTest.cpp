@@ -32,8 +32,7 @@ TEST_F(DialogTest, InitDialogComesFirstWithTheParameterAndTrueFocusesTheFirstTab
         INT_PTR answer;
         int firstTabStop;
     };
-    for (Case c : {Case{"IDD_MAINDIALOG", TRUE, 1000}, Case{"IDD_W1", TRUE, 1008},
-                   Case{"IDD_W2", TRUE, 1015},
+    for (Case c : {Case{"IDD_MAINDIALOG", TRUE, 1000}, Case{"IDD_W1", TRUE, 1008}, Case{"IDD_W2", TRUE, 1015},
                    // A procedure that sets no focus (the questionnaire's) still finds it on
                    // the first tab stop once the dialog is up, as the system's dialogs do.
                    Case{"IDD_W1", FALSE, 1008}}) {
@@ -45,12 +44,15 @@ TEST_F(DialogTest, InitDialogComesFirstWithTheParameterAndTrueFocusesTheFirstTab
         bool visibleInScript = false;
         QWidget* focused = nullptr;
         QWidget* first = nullptr;
-        Run(c.name, [&](HWND dialog) {
-            visibleInScript = WidgetOf(dialog)->isVisible();
-            focused = WidgetOf(dialog)->focusWidget();
-            first = ControlWidget(dialog, c.firstTabStop);
-            EndDialog(dialog, 0);
-        }, 0x5A5A);
+        Run(
+                c.name,
+                [&](HWND dialog) {
+                    visibleInScript = WidgetOf(dialog)->isVisible();
+                    focused = WidgetOf(dialog)->focusWidget();
+                    first = ControlWidget(dialog, c.firstTabStop);
+                    EndDialog(dialog, 0);
+                },
+                0x5A5A);
         ASSERT_FALSE(messages_.empty());
         EXPECT_EQ(messages_.front().message, static_cast<UINT>(WM_INITDIALOG));
         EXPECT_EQ(messages_.front().lParam, 0x5A5A);
@@ -162,9 +164,8 @@ TEST_F(DialogTest, EnterSendsTheDefaultPushButtonOrIdOk) {
     // A check box has the focus: the first default push button; a push button with the focus
     // is the default itself; a dialog without a default push button gets IDOK.
     // A multi-line edit without ES_WANTRETURN passes Enter on; one with it keeps Enter.
-    for (Case c : {Case{"IDD_W1", 1005, 1008}, Case{"IDD_W1", 1015, 1015},
-                   Case{"IDD_MAINDIALOG", 1002, IDOK}, Case{"IDD_MAINDIALOG", 1006, 1006},
-                   Case{"IDD_W2", 1009, 1015}, Case{"IDD_W2", 1011, 0}}) {
+    for (Case c : {Case{"IDD_W1", 1005, 1008}, Case{"IDD_W1", 1015, 1015}, Case{"IDD_MAINDIALOG", 1002, IDOK},
+                   Case{"IDD_MAINDIALOG", 1006, 1006}, Case{"IDD_W2", 1009, 1015}, Case{"IDD_W2", 1011, 0}}) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.focus));
         messages_.clear();
         Run(c.name, [&](HWND dialog) {
@@ -214,8 +215,7 @@ TEST_F(DialogTest, EndDialogThenAnotherModalDialogFromTheSameHandler) {
         qobject_cast<QAbstractButton*>(ControlWidget(dialog, 1008))->click();
     });
     order.push_back("questionnaire returned " + std::to_string(result));
-    EXPECT_EQ(order, (std::vector<std::string>{"report opens", "report returned 5",
-                                               "questionnaire returned 1"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"report opens", "report returned 5", "questionnaire returned 1"}));
     EXPECT_TRUE(questionnaireHiddenDuringReport);
     EXPECT_TRUE(reportFocused);
 }
@@ -243,9 +243,7 @@ TEST_F(DialogTest, OwnerlessDialogsBlockNothingOwnedOnesBlockTheirOwner) {
         }
         return FALSE;
     };
-    Run("IDD_MAINDIALOG", [](HWND dialog) {
-        qobject_cast<QAbstractButton*>(ControlWidget(dialog, 1006))->click();
-    });
+    Run("IDD_MAINDIALOG", [](HWND dialog) { qobject_cast<QAbstractButton*>(ControlWidget(dialog, 1006))->click(); });
     std::vector<UINT> ids;
     for (const Message& m : Commands()) ids.push_back(LOWORD(m.wParam));
     EXPECT_EQ(ids, (std::vector<UINT>{1006, 1000}));
@@ -270,9 +268,7 @@ TEST_F(DialogTest, OwnerlessDialogsBlockNothingOwnedOnesBlockTheirOwner) {
         }
         return FALSE;
     };
-    Run("IDD_MAINDIALOG", [](HWND dialog) {
-        qobject_cast<QAbstractButton*>(ControlWidget(dialog, 1006))->click();
-    });
+    Run("IDD_MAINDIALOG", [](HWND dialog) { qobject_cast<QAbstractButton*>(ControlWidget(dialog, 1006))->click(); });
 }
 
 TEST_F(DialogTest, ComboBoxMessagesKeepInsertionOrderAndSelection) {
@@ -298,8 +294,7 @@ TEST_F(DialogTest, ComboBoxMessagesKeepInsertionOrderAndSelection) {
         EXPECT_EQ(combo->itemText(2), QStringLiteral(" 640 x  480"));
         EXPECT_EQ(combo->itemText(3), QStringLiteral("３２ビット"));
         char text[64] = {};
-        EXPECT_EQ(send(CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text)),
-                  static_cast<LRESULT>(depth.size()));
+        EXPECT_EQ(send(CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(text)), static_cast<LRESULT>(depth.size()));
         EXPECT_EQ(std::string(text), depth);
         EXPECT_EQ(send(CB_GETCURSEL, 0, 0), CB_ERR);
         EXPECT_EQ(send(CB_SETCURSEL, 2, 0), 2);
@@ -346,8 +341,7 @@ TEST_F(DialogTest, SetDlgItemTextTakesShiftJisAndBreaksMultiLineEditsAtCrLf) {
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), explanation);
         // A short buffer never ends inside a two-byte character.
         char shortBuffer[4] = {};
-        length = SendDlgItemMessageA(dialog, 1011, 0x000D, sizeof shortBuffer,
-                                     reinterpret_cast<LPARAM>(shortBuffer));
+        length = SendDlgItemMessageA(dialog, 1011, 0x000D, sizeof shortBuffer, reinterpret_cast<LPARAM>(shortBuffer));
         EXPECT_EQ(length, 2);
         EXPECT_EQ(std::string(shortBuffer), explanation.substr(0, 2));
         EndDialog(dialog, 0);

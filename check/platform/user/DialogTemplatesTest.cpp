@@ -37,62 +37,62 @@ struct Expected {
 // Statics written with a style of their own lose the statement's WS_GROUP, as windres
 // compiles them.
 const Expected kMain[] = {
-    {"BUTTON", 1000, "動きのなめらかさ", Child | TabStop, 8, 8, 75, 42},
-    {"BUTTON", 1001, "低解像度の拡大品質とコントラスト能力", Child | TabStop | Multiline, 91, 8, 75, 42},
-    {"COMBOBOX", 1002, "", Child | TabStop | VScroll | DropDownList, 33, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 8, 58, 22, 12},
-    {"COMBOBOX", 1003, "", Child | TabStop | VScroll | DropDownList, 116, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 91, 58, 22, 12},
-    {"BUTTON", 1004, "明るさ表現", Child | TabStop | Multiline, 174, 8, 76, 42},
-    {"COMBOBOX", 1005, "", Child | TabStop | VScroll | DropDownList, 200, 58, 50, 150},
-    {"STATIC", -1, "解像度", Child | Centre | CentreImage, 174, 58, 22, 12},
-    {"STATIC", -1, "最大解像度で本来の表示を確認して下さい。", Child | Centre | Sunken, 91, 139, 75, 20},
-    {"STATIC", -1, "色数", Child | CentreImage, 8, 76, 22, 12},
-    {"STATIC", -1, "色数", Child | CentreImage, 91, 76, 22, 12},
-    {"STATIC", -1, "３２ビット固定", Child | Sunken, 116, 76, 50, 12},
-    {"STATIC", -1, "色数", Child | CentreImage, 174, 76, 22, 12},
-    {"STATIC", -1, "３２ビット固定", Child | Sunken, 200, 76, 50, 12},
-    {"STATIC", -1,
-     "このソフトウェアは液晶ディスプレイの欠点をねらい打ちしています。\n"
-     "ショックを受けるかもしれません。覚悟の上で実行してください。",
-     Child | Centre | Sunken, 8, 167, 242, 20},
-    {"STATIC", -1, "実行しない方が幸せかもしれません。", Child | Centre | Sunken, 8, 139, 75, 20},
-    {"STATIC", -1, "おまけです。あまり重要ではありません。", Child | Centre | Sunken, 174, 139, 75, 20},
-    {"BUTTON", 1006, "目的別テスト項目の再確認", Child | TabStop, 8, 192, 242, 12},
-    {"COMBOBOX", 1007, "", Child | TabStop | VScroll | DropDownList, 33, 76, 50, 150},
-    {"BUTTON", 1010, "円", Child | TabStop | OwnerDraw, 51, 95, 15, 15},
-    {"BUTTON", 1011, "背", Child | TabStop | OwnerDraw, 51, 116, 15, 15},
-    {"STATIC", -1, "円色変更", Child | Centre | CentreImage, 8, 95, 40, 17},
-    {"STATIC", -1, "背景色変更", Child | Centre | CentreImage, 8, 114, 40, 17},
-    {"BUTTON", 1012, "元に戻す", Child | TabStop | Multiline, 69, 95, 14, 36},
+        {"BUTTON", 1000, "動きのなめらかさ", Child | TabStop, 8, 8, 75, 42},
+        {"BUTTON", 1001, "低解像度の拡大品質とコントラスト能力", Child | TabStop | Multiline, 91, 8, 75, 42},
+        {"COMBOBOX", 1002, "", Child | TabStop | VScroll | DropDownList, 33, 58, 50, 150},
+        {"STATIC", -1, "解像度", Child | Centre | CentreImage, 8, 58, 22, 12},
+        {"COMBOBOX", 1003, "", Child | TabStop | VScroll | DropDownList, 116, 58, 50, 150},
+        {"STATIC", -1, "解像度", Child | Centre | CentreImage, 91, 58, 22, 12},
+        {"BUTTON", 1004, "明るさ表現", Child | TabStop | Multiline, 174, 8, 76, 42},
+        {"COMBOBOX", 1005, "", Child | TabStop | VScroll | DropDownList, 200, 58, 50, 150},
+        {"STATIC", -1, "解像度", Child | Centre | CentreImage, 174, 58, 22, 12},
+        {"STATIC", -1, "最大解像度で本来の表示を確認して下さい。", Child | Centre | Sunken, 91, 139, 75, 20},
+        {"STATIC", -1, "色数", Child | CentreImage, 8, 76, 22, 12},
+        {"STATIC", -1, "色数", Child | CentreImage, 91, 76, 22, 12},
+        {"STATIC", -1, "３２ビット固定", Child | Sunken, 116, 76, 50, 12},
+        {"STATIC", -1, "色数", Child | CentreImage, 174, 76, 22, 12},
+        {"STATIC", -1, "３２ビット固定", Child | Sunken, 200, 76, 50, 12},
+        {"STATIC", -1,
+         "このソフトウェアは液晶ディスプレイの欠点をねらい打ちしています。\n"
+         "ショックを受けるかもしれません。覚悟の上で実行してください。",
+         Child | Centre | Sunken, 8, 167, 242, 20},
+        {"STATIC", -1, "実行しない方が幸せかもしれません。", Child | Centre | Sunken, 8, 139, 75, 20},
+        {"STATIC", -1, "おまけです。あまり重要ではありません。", Child | Centre | Sunken, 174, 139, 75, 20},
+        {"BUTTON", 1006, "目的別テスト項目の再確認", Child | TabStop, 8, 192, 242, 12},
+        {"COMBOBOX", 1007, "", Child | TabStop | VScroll | DropDownList, 33, 76, 50, 150},
+        {"BUTTON", 1010, "円", Child | TabStop | OwnerDraw, 51, 95, 15, 15},
+        {"BUTTON", 1011, "背", Child | TabStop | OwnerDraw, 51, 116, 15, 15},
+        {"STATIC", -1, "円色変更", Child | Centre | CentreImage, 8, 95, 40, 17},
+        {"STATIC", -1, "背景色変更", Child | Centre | CentreImage, 8, 114, 40, 17},
+        {"BUTTON", 1012, "元に戻す", Child | TabStop | Multiline, 69, 95, 14, 36},
 };
 
 const Expected kQuestionnaire[] = {
-    {"BUTTON", 1008, "チェック結果表示", Child | TabStop | DefPush, 180, 181, 68, 14},
-    {"STATIC", -1,
-     "あなたにあわせて液晶ディスプレイに必要な機能を判定します。\n"
-     "このパソコンで行うこと全てにチェックをつけてください。",
-     Child | Group, 5, 5, 243, 20},
-    {"BUTTON", 1004, "ＤＶＤやテレビやネット動画の視聴", Child | TabStop | AutoCheck, 5, 64, 144, 10},
-    {"BUTTON", 1005, "アクション系のパソコンゲーム", Child | TabStop | AutoCheck, 5, 28, 128, 10},
-    {"BUTTON", 1006, "その他のパソコンゲーム", Child | TabStop | AutoCheck, 5, 52, 104, 10},
-    {"BUTTON", 1009, "グラフィックアートの制作", Child | TabStop | AutoCheck, 5, 76, 112, 10},
-    {"BUTTON", 1011, "インターネット", Child | TabStop | AutoCheck, 5, 112, 72, 10},
-    {"BUTTON", 1012, "文書作成や表計算ソフト", Child | TabStop | AutoCheck, 5, 100, 104, 10},
-    {"BUTTON", 1013, "２Ｄ横スクロール画面のゲーム", Child | TabStop | AutoCheck, 5, 40, 128, 10},
-    {"BUTTON", 1014, "多人数の前でのプレゼンテーション", Child | TabStop | AutoCheck, 5, 88, 144, 10},
-    {"BUTTON", 1015, "よけいなお世話", Child | TabStop | DefPush, 113, 181, 65, 14},
+        {"BUTTON", 1008, "チェック結果表示", Child | TabStop | DefPush, 180, 181, 68, 14},
+        {"STATIC", -1,
+         "あなたにあわせて液晶ディスプレイに必要な機能を判定します。\n"
+         "このパソコンで行うこと全てにチェックをつけてください。",
+         Child | Group, 5, 5, 243, 20},
+        {"BUTTON", 1004, "ＤＶＤやテレビやネット動画の視聴", Child | TabStop | AutoCheck, 5, 64, 144, 10},
+        {"BUTTON", 1005, "アクション系のパソコンゲーム", Child | TabStop | AutoCheck, 5, 28, 128, 10},
+        {"BUTTON", 1006, "その他のパソコンゲーム", Child | TabStop | AutoCheck, 5, 52, 104, 10},
+        {"BUTTON", 1009, "グラフィックアートの制作", Child | TabStop | AutoCheck, 5, 76, 112, 10},
+        {"BUTTON", 1011, "インターネット", Child | TabStop | AutoCheck, 5, 112, 72, 10},
+        {"BUTTON", 1012, "文書作成や表計算ソフト", Child | TabStop | AutoCheck, 5, 100, 104, 10},
+        {"BUTTON", 1013, "２Ｄ横スクロール画面のゲーム", Child | TabStop | AutoCheck, 5, 40, 128, 10},
+        {"BUTTON", 1014, "多人数の前でのプレゼンテーション", Child | TabStop | AutoCheck, 5, 88, 144, 10},
+        {"BUTTON", 1015, "よけいなお世話", Child | TabStop | DefPush, 113, 181, 65, 14},
 };
 
 const Expected kReport[] = {
-    {"STATIC", -1, "あなたに必要な機能", Child | Group, 5, 5, 75, 11},
-    {"BUTTON", 1015, "チェック終了", Child | TabStop | DefPush, 181, 180, 65, 14},
-    {"EDIT", 1009, "", Child | TabStop | Border | EsMultiline | EsReadOnly, 5, 16, 241, 12},
-    {"STATIC", -1, "このソフトでテストできる項目", Child | Group, 5, 33, 140, 11},
-    {"EDIT", 1010, "", Child | TabStop | Border | EsAutoHScroll | EsReadOnly, 5, 44, 241, 13},
-    {"STATIC", -1, "解説", Child | Group, 5, 61, 140, 11},
-    {"EDIT", 1011, "", Child | TabStop | Border | EsMultiline | EsReadOnly | VScroll | EsWantReturn,
-     5, 73, 241, 103},
+        {"STATIC", -1, "あなたに必要な機能", Child | Group, 5, 5, 75, 11},
+        {"BUTTON", 1015, "チェック終了", Child | TabStop | DefPush, 181, 180, 65, 14},
+        {"EDIT", 1009, "", Child | TabStop | Border | EsMultiline | EsReadOnly, 5, 16, 241, 12},
+        {"STATIC", -1, "このソフトでテストできる項目", Child | Group, 5, 33, 140, 11},
+        {"EDIT", 1010, "", Child | TabStop | Border | EsAutoHScroll | EsReadOnly, 5, 44, 241, 13},
+        {"STATIC", -1, "解説", Child | Group, 5, 61, 140, 11},
+        {"EDIT", 1011, "", Child | TabStop | Border | EsMultiline | EsReadOnly | VScroll | EsWantReturn, 5, 73, 241,
+         103},
 };
 
 struct Case {
@@ -112,13 +112,12 @@ constexpr DWORD Popup = 0x80000000, Caption = 0x00C00000, SysMenu = 0x00080000, 
 constexpr DWORD SetFont = 0x0040, ModalFrame = 0x0080, DsCentre = 0x0800;
 
 const Case kCases[] = {
-    {"IDD_MAINDIALOG", true, Popup | Caption | SysMenu | MinBox | SetFont | ModalFrame | DsCentre,
-     260, 208, "Quorvale Ver 1.30", "ＭＳ Ｐゴシック", "IPAPGothic", 1000, kMain, std::size(kMain)},
-    {"IDD_W1", false, Popup | Caption | SysMenu | SetFont | ModalFrame, 253, 200,
-     "テスト項目チェックウィザード", "ＭＳ ゴシック", "IPAGothic", 1008, kQuestionnaire,
-     std::size(kQuestionnaire)},
-    {"IDD_W2", false, Popup | Caption | SysMenu | SetFont | ModalFrame, 251, 200,
-     "テスト項目チェック結果", "ＭＳ ゴシック", "IPAGothic", 1015, kReport, std::size(kReport)},
+        {"IDD_MAINDIALOG", true, Popup | Caption | SysMenu | MinBox | SetFont | ModalFrame | DsCentre, 260, 208,
+         "Quorvale Ver 1.30", "ＭＳ Ｐゴシック", "IPAPGothic", 1000, kMain, std::size(kMain)},
+        {"IDD_W1", false, Popup | Caption | SysMenu | SetFont | ModalFrame, 253, 200, "テスト項目チェックウィザード",
+         "ＭＳ ゴシック", "IPAGothic", 1008, kQuestionnaire, std::size(kQuestionnaire)},
+        {"IDD_W2", false, Popup | Caption | SysMenu | SetFont | ModalFrame, 251, 200, "テスト項目チェック結果",
+         "ＭＳ ゴシック", "IPAGothic", 1015, kReport, std::size(kReport)},
 };
 
 class TemplateTest : public DialogTest, public ::testing::WithParamInterface<Case> {};
@@ -165,8 +164,10 @@ TEST_P(TemplateTest, BuiltDialogPlacesControlsInDialogUnitsOfItsFont) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(QFontInfo(window->font()).family(), QString::fromLatin1(c.resolvedFamily));
         QFontMetrics metrics(window->font());
-        int baseX = (metrics.horizontalAdvance(QStringLiteral(
-                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        int baseX = (metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                             26 +
+                     1) /
+                    2;
         int baseY = metrics.height();
         EXPECT_EQ(window->size(), QSize(MulDiv(c.cx, baseX, 4), MulDiv(c.cy, baseY, 8)));
         EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.caption));
@@ -192,8 +193,8 @@ TEST_P(TemplateTest, BuiltDialogPlacesControlsInDialogUnitsOfItsFont) {
             }
             EXPECT_EQ(GetWindowLongA(control, GWL_STYLE), static_cast<LONG>(e.style));
             char text[1024] = {};
-            LRESULT length = SendMessageA(control, 0x000D /* WM_GETTEXT */, sizeof text,
-                                          reinterpret_cast<LPARAM>(text));
+            LRESULT length =
+                    SendMessageA(control, 0x000D /* WM_GETTEXT */, sizeof text, reinterpret_cast<LPARAM>(text));
             EXPECT_EQ(std::string(text, static_cast<size_t>(length)), ShiftJis(e.text));
             seen.push_back(widget);
         }
@@ -275,7 +276,7 @@ TEST_F(DialogTest, SnapshotsForTheEye) {
                                          "しかし、ゲームに比べれば画面の書き換えは遅いため、"
                                          "ある程度の応答速度で十分です。\r\n"
                                          "画面の明るさも重視してください。\r\n")
-                                    .c_str());
+                                        .c_str());
             }
             QImage image = WidgetOf(dialog)->grab().toImage();
             QDir folder(QString::fromLocal8Bit(directory));

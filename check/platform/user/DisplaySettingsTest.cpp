@@ -15,8 +15,7 @@ namespace {
 struct Reported {
     DWORD width, height, bitsPerPixel, frequency;
     bool operator==(const Reported& o) const {
-        return width == o.width && height == o.height && bitsPerPixel == o.bitsPerPixel &&
-               frequency == o.frequency;
+        return width == o.width && height == o.height && bitsPerPixel == o.bitsPerPixel && frequency == o.frequency;
     }
 };
 
@@ -46,9 +45,9 @@ protected:
 TEST_F(DisplaySettingsTest, ListsEverySizeAtEachDepthSmallestFirst) {
     host->SetModes({{1024, 768, 60}, {640, 480, 60}, {800, 600, 75}, {800, 600, 60}, {640, 480, 60}});
     const std::vector<Reported> expected = {
-        {640, 480, 8, 60},  {800, 600, 8, 60},  {800, 600, 8, 75},  {1024, 768, 8, 60},
-        {640, 480, 16, 60}, {800, 600, 16, 60}, {800, 600, 16, 75}, {1024, 768, 16, 60},
-        {640, 480, 32, 60}, {800, 600, 32, 60}, {800, 600, 32, 75}, {1024, 768, 32, 60},
+            {640, 480, 8, 60},  {800, 600, 8, 60},  {800, 600, 8, 75},  {1024, 768, 8, 60},
+            {640, 480, 16, 60}, {800, 600, 16, 60}, {800, 600, 16, 75}, {1024, 768, 16, 60},
+            {640, 480, 32, 60}, {800, 600, 32, 60}, {800, 600, 32, 75}, {1024, 768, 32, 60},
     };
     EXPECT_EQ(expected, Enumerate());
     DEVMODEA record = {};
@@ -63,9 +62,9 @@ TEST_F(DisplaySettingsTest, AHostThatAsksForItsOwnOrderKeepsItWithoutDuplicates)
     const std::vector<Reported> reported = Enumerate();
     host->ReportModesUnsorted(false);
     const std::vector<Reported> expected = {
-        {1024, 768, 8, 60},  {640, 480, 8, 60},  {800, 600, 8, 75},  {800, 600, 8, 60},
-        {1024, 768, 16, 60}, {640, 480, 16, 60}, {800, 600, 16, 75}, {800, 600, 16, 60},
-        {1024, 768, 32, 60}, {640, 480, 32, 60}, {800, 600, 32, 75}, {800, 600, 32, 60},
+            {1024, 768, 8, 60},  {640, 480, 8, 60},  {800, 600, 8, 75},  {800, 600, 8, 60},
+            {1024, 768, 16, 60}, {640, 480, 16, 60}, {800, 600, 16, 75}, {800, 600, 16, 60},
+            {1024, 768, 32, 60}, {640, 480, 32, 60}, {800, 600, 32, 75}, {800, 600, 32, 60},
     };
     EXPECT_EQ(expected, reported);
 }
@@ -80,8 +79,11 @@ TEST_F(DisplaySettingsTest, OnlyThePrimaryDeviceIsKnown) {
     struct Case {
         const char* name;
         BOOL expected;
-    } cases[] = {{"\\\\.\\DISPLAY1", TRUE}, {"\\\\.\\display1", TRUE}, {"\\\\.\\DISPLAY2", FALSE},
-                 {"", FALSE}, {"\\\\.\\DISPLAY", FALSE}};
+    } cases[] = {{"\\\\.\\DISPLAY1", TRUE},
+                 {"\\\\.\\display1", TRUE},
+                 {"\\\\.\\DISPLAY2", FALSE},
+                 {"", FALSE},
+                 {"\\\\.\\DISPLAY", FALSE}};
     for (const Case& c : cases) EXPECT_EQ(c.expected, EnumDisplaySettingsA(c.name, 0, &record)) << c.name;
     EXPECT_EQ(std::string("\\\\.\\DISPLAY1"), reinterpret_cast<const char*>(record.dmDeviceName));
 }

@@ -47,30 +47,30 @@ TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
           "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n"
           "#define IDC_GO 100\n#define IDD_NUMBERED 200\n#define IDC_NEXT (IDC_GO + 1)\n");
     std::string script =
-        "#pragma code_page(65001)\n"
-        "#include <windows.h>\n"
-        "#include \"ids.h\"\n"
-        "LANGUAGE LANG_JAPANESE, SUBLANG_DEFAULT\n"
-        "1 ICON \"app.ico\"\n"
-        "1 24 \"app.manifest\"\n"
-        "/* a comment\n   over two lines */\n"
-        "Idd_First DIALOGEX 1, 2, 120, 80   // named by text, kept upper-case\n"
-        "STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
-        "EXSTYLE WS_EX_TOOLWINDOW\n"
-        "CAPTION \"say \"\"hi\"\" \\\"now // not a comment\\\"\"\n"
-        "FONT 9, \"ＭＳ Ｐゴシック\", 700, 1, 0x80\n"
-        "BEGIN\n"
-        "    PUSHBUTTON \"押す\", IDC_GO, 5, 6, 50, 14, BS_MULTILINE | NOT WS_TABSTOP\n"
-        "    CTEXT \"一行目\\n二行目\", IDC_STATIC, 0, 0, 10, 10, SS_CENTERIMAGE | SS_SUNKEN\n"
-        "    EDITTEXT IDC_NEXT, 1, 2, 3, 4\n"
-        "    COMBOBOX 102, 1, 2, 3, 40, CBS_DROPDOWNLIST | WS_VSCROLL\n"
-        "    CONTROL \"\", 103, \"Button\", BS_OWNERDRAW | WS_TABSTOP, 7, 8, 9, 10, WS_EX_STATICEDGE\n"
-        "    AUTOCHECKBOX \"c\", 104, -1, 0, 10, 10, WS_DISABLED\n"
-        "END\n"
-        "IDD_NUMBERED DIALOG 0, 0, 10, 20\n"
-        "{\n"
-        "    LTEXT \"\", -1, 0, 0, 5, 5\n"
-        "}\n";
+            "#pragma code_page(65001)\n"
+            "#include <windows.h>\n"
+            "#include \"ids.h\"\n"
+            "LANGUAGE LANG_JAPANESE, SUBLANG_DEFAULT\n"
+            "1 ICON \"app.ico\"\n"
+            "1 24 \"app.manifest\"\n"
+            "/* a comment\n   over two lines */\n"
+            "Idd_First DIALOGEX 1, 2, 120, 80   // named by text, kept upper-case\n"
+            "STYLE DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+            "EXSTYLE WS_EX_TOOLWINDOW\n"
+            "CAPTION \"say \"\"hi\"\" \\\"now // not a comment\\\"\"\n"
+            "FONT 9, \"ＭＳ Ｐゴシック\", 700, 1, 0x80\n"
+            "BEGIN\n"
+            "    PUSHBUTTON \"押す\", IDC_GO, 5, 6, 50, 14, BS_MULTILINE | NOT WS_TABSTOP\n"
+            "    CTEXT \"一行目\\n二行目\", IDC_STATIC, 0, 0, 10, 10, SS_CENTERIMAGE | SS_SUNKEN\n"
+            "    EDITTEXT IDC_NEXT, 1, 2, 3, 4\n"
+            "    COMBOBOX 102, 1, 2, 3, 40, CBS_DROPDOWNLIST | WS_VSCROLL\n"
+            "    CONTROL \"\", 103, \"Button\", BS_OWNERDRAW | WS_TABSTOP, 7, 8, 9, 10, WS_EX_STATICEDGE\n"
+            "    AUTOCHECKBOX \"c\", 104, -1, 0, 10, 10, WS_DISABLED\n"
+            "END\n"
+            "IDD_NUMBERED DIALOG 0, 0, 10, 20\n"
+            "{\n"
+            "    LTEXT \"\", -1, 0, 0, 5, 5\n"
+            "}\n";
     std::vector<rcconv::Dialog> dialogs = rcconv::ParseScript(Write("ok.rc", script));
     ASSERT_EQ(dialogs.size(), 2u);
 
@@ -97,14 +97,14 @@ TEST_F(ConverterTest, ReadsDialogsControlsStylesAndTexts) {
         int x, y, cx, cy;
     };
     const Expected expected[] = {
-        // NOT takes the statement's default tab stop away.
-        {"BUTTON", "押す", 100, 0x50002000, 0, 5, 6, 50, 14},
-        // A static with a style of its own has no WS_GROUP, a combo box no WS_TABSTOP.
-        {"STATIC", "一行目\n二行目", -1, 0x50001201, 0, 0, 0, 10, 10},
-        {"EDIT", "", 101, 0x50810000, 0, 1, 2, 3, 4},
-        {"COMBOBOX", "", 102, 0x50200003, 0, 1, 2, 3, 40},
-        {"BUTTON", "", 103, 0x5001000B, 0x00020000, 7, 8, 9, 10},
-        {"BUTTON", "c", 104, 0x58010003, 0, -1, 0, 10, 10},
+            // NOT takes the statement's default tab stop away.
+            {"BUTTON", "押す", 100, 0x50002000, 0, 5, 6, 50, 14},
+            // A static with a style of its own has no WS_GROUP, a combo box no WS_TABSTOP.
+            {"STATIC", "一行目\n二行目", -1, 0x50001201, 0, 0, 0, 10, 10},
+            {"EDIT", "", 101, 0x50810000, 0, 1, 2, 3, 4},
+            {"COMBOBOX", "", 102, 0x50200003, 0, 1, 2, 3, 40},
+            {"BUTTON", "", 103, 0x5001000B, 0x00020000, 7, 8, 9, 10},
+            {"BUTTON", "c", 104, 0x58010003, 0, -1, 0, 10, 10},
     };
     ASSERT_EQ(first.controls.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -139,22 +139,20 @@ TEST_F(ConverterTest, StopsWithFileAndLineOnWhatItDoesNotKnow) {
         const char* message;
     };
     const Case cases[] = {
-        {head + "    LISTBOX 5, 1, 1, 1, 1\nEND\n", 3, "unsupported control statement 'LISTBOX'"},
-        {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1, 1, BS_BOGUS\nEND\n", 3, "unknown name BS_BOGUS"},
-        {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1\nEND\n", 4, "expected ','"},
-        {head + "    LTEXT \"a\\q\", 1, 1, 1, 1, 1\nEND\n", 3, "unknown escape \\q"},
-        {head + "    LTEXT \"open, 1, 1, 1, 1, 1\nEND\n", 3, "string not closed"},
-        {head + "    CONTROL \"\", 1, \"SysListView32\", 0, 1, 1, 1, 1\nEND\n", 3,
-         "unsupported control class 'SysListView32'"},
-        {head + "    LTEXT \"a\", 1, 1, 1, 1, 1\n", 3, "dialog without END"},
-        {"IDD_X DIALOG 0, 0, 10, 10\nMENU IDR_MAIN\nBEGIN\nEND\n", 2,
-         "unsupported dialog statement 'MENU'"},
-        {"\n1 BITMAP \"a.bmp\"\n", 2, "unsupported resource type 'BITMAP'"},
-        {"#pragma code_page(932)\n", 1, "must be UTF-8"},
-        {"#if 1\n#endif\n", 1, "unknown preprocessor directive #if"},
-        {"#include \"missing.h\"\n", 1, "cannot open"},
-        {"IDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\nIDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\n", 4,
-         "defined twice"},
+            {head + "    LISTBOX 5, 1, 1, 1, 1\nEND\n", 3, "unsupported control statement 'LISTBOX'"},
+            {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1, 1, BS_BOGUS\nEND\n", 3, "unknown name BS_BOGUS"},
+            {head + "    PUSHBUTTON \"a\", 1, 1, 1, 1\nEND\n", 4, "expected ','"},
+            {head + "    LTEXT \"a\\q\", 1, 1, 1, 1, 1\nEND\n", 3, "unknown escape \\q"},
+            {head + "    LTEXT \"open, 1, 1, 1, 1, 1\nEND\n", 3, "string not closed"},
+            {head + "    CONTROL \"\", 1, \"SysListView32\", 0, 1, 1, 1, 1\nEND\n", 3,
+             "unsupported control class 'SysListView32'"},
+            {head + "    LTEXT \"a\", 1, 1, 1, 1, 1\n", 3, "dialog without END"},
+            {"IDD_X DIALOG 0, 0, 10, 10\nMENU IDR_MAIN\nBEGIN\nEND\n", 2, "unsupported dialog statement 'MENU'"},
+            {"\n1 BITMAP \"a.bmp\"\n", 2, "unsupported resource type 'BITMAP'"},
+            {"#pragma code_page(932)\n", 1, "must be UTF-8"},
+            {"#if 1\n#endif\n", 1, "unknown preprocessor directive #if"},
+            {"#include \"missing.h\"\n", 1, "cannot open"},
+            {"IDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\nIDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\n", 4, "defined twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -167,15 +165,15 @@ TEST_F(ConverterTest, StopsWithFileAndLineOnWhatItDoesNotKnow) {
 
 TEST_F(ConverterTest, WritesTextsAsExactBytes) {
     // Octal escapes cannot swallow a following digit or letter, as hex escapes would.
-    EXPECT_EQ(rcconv::CString("a\"b\\c\n\xE5" "1?"), "\"a\\\"b\\\\c\\012\\3451\\077\"");
+    EXPECT_EQ(rcconv::CString("a\"b\\c\n\xE5"
+                              "1?"),
+              "\"a\\\"b\\\\c\\012\\3451\\077\"");
     rcconv::Dialog dialog;
     dialog.name = "IDD_T";
     dialog.caption = "ends in \\";
     dialog.controls.push_back({"STATIC", "x\\", -1, 0x50000000, 0, 1, 2, 3, 4});
     std::string cpp = rcconv::WriteCpp({dialog}, "t.rc");
-    EXPECT_NE(cpp.find("{\"STATIC\", \"x\\\\\", -1, 0x50000000, 0x00000000, 1, 2, 3, 4}"),
-              std::string::npos)
-        << cpp;
+    EXPECT_NE(cpp.find("{\"STATIC\", \"x\\\\\", -1, 0x50000000, 0x00000000, 1, 2, 3, 4}"), std::string::npos) << cpp;
     // Texts shown in comments never end a line in a backslash, which would join lines.
     EXPECT_EQ(cpp.find("\\\n"), std::string::npos);
     EXPECT_NE(cpp.find("const int kDialogTemplateCount = 1;"), std::string::npos);
@@ -192,7 +190,7 @@ TEST_F(ConverterTest, ToolExitsWithAnErrorAndWritesNothingForABadScript) {
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(process.readAllStandardError())
-                    .startsWith(QString::fromStdString(bad + ":3: error: unsupported control statement")));
+                        .startsWith(QString::fromStdString(bad + ":3: error: unsupported control statement")));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("out.cpp"))));
 
     std::string good = Write("good.rc", "IDD_X DIALOG 0, 0, 1, 1\nBEGIN\nEND\n");
@@ -248,15 +246,14 @@ TEST(ConverterAgainstWindres, GivesTheSameTemplatesAsTheWindowsBuild) {
     const QString ex = QStringLiteral(R"re((?:, (0x[0-9a-f]+|\d+), \d+)?$)re");
     const QRegularExpression header(QStringLiteral(R"re(^"(\w+)" DIALOG(EX)? .*, (\d+), (\d+)$)re"));
     const QRegularExpression control(QStringLiteral(R"re(^\s+CONTROL )re") + text + ", " + number +
-                                     QStringLiteral(R"re(, "(\w+)", )re") + hex + ", " + number +
-                                     ", " + number + ", " + number + ", " + number + ex);
-    const QRegularExpression statement(QStringLiteral(R"re(^\s+([A-Z]+) (?:)re") + text + ", )?" +
-                                       number + ", " + number + ", " + number + ", " + number +
-                                       ", " + number + ", " + hex + ex);
-    const std::map<QString, const char*> classes = {
-        {"PUSHBUTTON", "BUTTON"}, {"DEFPUSHBUTTON", "BUTTON"}, {"AUTOCHECKBOX", "BUTTON"},
-        {"LTEXT", "STATIC"},      {"CTEXT", "STATIC"},         {"RTEXT", "STATIC"},
-        {"EDITTEXT", "EDIT"},     {"COMBOBOX", "COMBOBOX"}};
+                                     QStringLiteral(R"re(, "(\w+)", )re") + hex + ", " + number + ", " + number + ", " +
+                                     number + ", " + number + ex);
+    const QRegularExpression statement(QStringLiteral(R"re(^\s+([A-Z]+) (?:)re") + text + ", )?" + number + ", " +
+                                       number + ", " + number + ", " + number + ", " + number + ", " + hex + ex);
+    const std::map<QString, const char*> classes = {{"PUSHBUTTON", "BUTTON"},   {"DEFPUSHBUTTON", "BUTTON"},
+                                                    {"AUTOCHECKBOX", "BUTTON"}, {"LTEXT", "STATIC"},
+                                                    {"CTEXT", "STATIC"},        {"RTEXT", "STATIC"},
+                                                    {"EDITTEXT", "EDIT"},       {"COMBOBOX", "COMBOBOX"}};
 
     const platform::DialogTemplate* dialog = nullptr;
     int index = 0, dialogs = 0;

@@ -79,8 +79,7 @@ inline QDBusArgument& operator<<(QDBusArgument& out, const ModeInfo& mode) {
 }
 inline const QDBusArgument& operator>>(const QDBusArgument& in, ModeInfo& mode) {
     in.beginStructure();
-    in >> mode.id >> mode.width >> mode.height >> mode.refresh >> mode.preferredScale >> mode.scales >>
-        mode.properties;
+    in >> mode.id >> mode.width >> mode.height >> mode.refresh >> mode.preferredScale >> mode.scales >> mode.properties;
     in.endStructure();
     return in;
 }
@@ -106,7 +105,7 @@ inline QDBusArgument& operator<<(QDBusArgument& out, const LogicalMonitorInfo& l
 inline const QDBusArgument& operator>>(const QDBusArgument& in, LogicalMonitorInfo& logical) {
     in.beginStructure();
     in >> logical.x >> logical.y >> logical.scale >> logical.transform >> logical.primary >> logical.monitors >>
-        logical.properties;
+            logical.properties;
     in.endStructure();
     return in;
 }

@@ -98,8 +98,8 @@ bool FetchState(QDBusConnection bus, mutter::State& state) {
     if (!bus.isConnected()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCurrentState"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String(
-            "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}"))
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QLatin1String("ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}"))
         return false;
     const QList<QVariant> arguments = reply.arguments();
     state = mutter::State();
@@ -130,7 +130,8 @@ bool FetchState(QDBusConnection bus, mutter::State& state) {
         logical.scale = info.scale;
         logical.transform = info.transform;
         logical.primary = info.primary;
-        for (const MonitorIdentity& identity : info.monitors) logical.connectors.push_back(identity.connector.toStdString());
+        for (const MonitorIdentity& identity : info.monitors)
+            logical.connectors.push_back(identity.connector.toStdString());
         state.logicalMonitors.push_back(logical);
     }
     const QVariantMap properties = qdbus_cast<QVariantMap>(arguments[3]);
@@ -159,10 +160,9 @@ bool ApplyConfig(QDBusConnection bus, uint32_t serial, const mutter::Config& con
     }
     QVariantMap properties;
     if (config.passLayoutMode) properties.insert(QStringLiteral("layout-mode"), QVariant::fromValue(config.layoutMode));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("ApplyMonitorsConfig"));
-    call << QVariant::fromValue(serial) << QVariant::fromValue(TemporaryMethod)
-         << QVariant::fromValue(logicalMonitors) << QVariant::fromValue(properties);
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("ApplyMonitorsConfig"));
+    call << QVariant::fromValue(serial) << QVariant::fromValue(TemporaryMethod) << QVariant::fromValue(logicalMonitors)
+         << QVariant::fromValue(properties);
     const QDBusMessage reply = bus.call(call, QDBus::Block, CallTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -193,7 +193,8 @@ bool RestoreOn(QDBusConnection bus, const SavedOutputMode& saved) {
     }
     if (!mode) return false;
     const mutter::Mode* current = mutter::CurrentMode(*monitor);
-    if (current == mode && logical->x == saved.x && logical->y == saved.y && std::fabs(logical->scale - saved.scale) < 1e-6)
+    if (current == mode && logical->x == saved.x && logical->y == saved.y &&
+        std::fabs(logical->scale - saved.scale) < 1e-6)
         return true;
     mutter::Config config = mutter::CurrentConfig(state);
     if (!mutter::SetMonitorMode(state, config, saved.output, *mode, saved.scale, saved.x, saved.y)) return false;
@@ -233,7 +234,7 @@ public:
         const mutter::LogicalMonitor* logical = mutter::LogicalMonitorOf(state, connector_);
         if (!monitor || !logical) return false;
         const mutter::Mode* mode =
-            mutter::ChooseMode(*monitor, logical->transform, width, height, original_.refreshMilliHz / 1000.0);
+                mutter::ChooseMode(*monitor, logical->transform, width, height, original_.refreshMilliHz / 1000.0);
         if (!mode) return false;
         mutter::Config config = mutter::CurrentConfig(state);
         if (!mutter::SetMonitorMode(state, config, connector_, *mode, logical->scale, logical->x, logical->y))

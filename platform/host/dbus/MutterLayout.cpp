@@ -114,9 +114,12 @@ void CloseGaps(const State& state, Config& config, size_t fixed) {
                 if (rows && a.x + a.width <= b.x) left = std::max(left, a.x + a.width);
             }
             if (touches || count == 1) continue;
-            if (above >= 0) config.logicalMonitors[j].y = above;
-            else if (left >= 0) config.logicalMonitors[j].x = left;
-            else continue;
+            if (above >= 0)
+                config.logicalMonitors[j].y = above;
+            else if (left >= 0)
+                config.logicalMonitors[j].x = left;
+            else
+                continue;
             moved = true;
         }
         if (!moved) return;
@@ -215,8 +218,8 @@ Config CurrentConfig(const State& state) {
     return config;
 }
 
-bool SetMonitorMode(const State& state, Config& config, const std::string& connector, const Mode& mode,
-                    double scale, int x, int y) {
+bool SetMonitorMode(const State& state, Config& config, const std::string& connector, const Mode& mode, double scale,
+                    int x, int y) {
     const Monitor* monitor = FindMonitor(state, connector);
     const LogicalMonitor* logical = LogicalMonitorOf(state, connector);
     const Mode* oldMode = monitor ? CurrentMode(*monitor) : nullptr;
@@ -224,7 +227,8 @@ bool SetMonitorMode(const State& state, Config& config, const std::string& conne
 
     size_t ours = config.logicalMonitors.size();
     for (size_t i = 0; i < config.logicalMonitors.size(); ++i)
-        if (config.logicalMonitors[i].monitors.size() == 1 && config.logicalMonitors[i].monitors.front().connector == connector)
+        if (config.logicalMonitors[i].monitors.size() == 1 &&
+            config.logicalMonitors[i].monitors.front().connector == connector)
             ours = i;
     if (ours == config.logicalMonitors.size()) return false;
 

@@ -107,8 +107,8 @@ Config CurrentConfig(const State& state);
 // by the supported one closest to it. False when the connector is not shown, or shares its
 // logical monitor with others (mirroring): a mode change of one of them alone would break
 // the mirror.
-bool SetMonitorMode(const State& state, Config& config, const std::string& connector, const Mode& mode,
-                    double scale, int x, int y);
+bool SetMonitorMode(const State& state, Config& config, const std::string& connector, const Mode& mode, double scale,
+                    int x, int y);
 
 // The description the guardian keeps for connector's present mode.
 SavedOutputMode Describe(const State& state, const std::string& connector);

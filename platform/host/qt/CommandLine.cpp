@@ -26,12 +26,23 @@ namespace platform {
 namespace {
 
 // Qt's options that take a value as the next argument, and those that take none.
-constexpr std::string_view kQtValueOptions[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session", "display",
-    "name", "style", "stylesheet", "visual"};
-constexpr std::string_view kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb",
-                                               "sync", "testability"};
+constexpr std::string_view kQtValueOptions[] = {"platform",
+                                                "platformpluginpath",
+                                                "platformtheme",
+                                                "plugin",
+                                                "qwindowgeometry",
+                                                "geometry",
+                                                "qwindowtitle",
+                                                "title",
+                                                "qwindowicon",
+                                                "icon",
+                                                "session",
+                                                "display",
+                                                "name",
+                                                "style",
+                                                "stylesheet",
+                                                "visual"};
+constexpr std::string_view kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 // Qt's options written as -name=value.
 constexpr std::string_view kQtJoinedOptions[] = {"style=", "stylesheet=", "qmljsdebugger="};
 
@@ -133,8 +144,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         for (std::string_view prefix : kQtJoinedOptions)
             joined = joined || (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix);
         if (joined || OneOf(name, kQtFlagOptions)) continue;
-        if (!OneOf(name, kQtValueOptions))
-            return fail("unknown option '" + std::string(argument) + "'");
+        if (!OneOf(name, kQtValueOptions)) return fail("unknown option '" + std::string(argument) + "'");
         if (i + 1 >= argc || argv[i + 1] == nullptr)
             return fail("option '" + std::string(argument) + "' needs a value");
         const std::string value = argv[++i];
@@ -190,7 +200,8 @@ std::string UsageLine() { return "Usage: quorvale [--help] [--version] [Qt optio
 std::string VersionText() { return std::string("quorvale ") + QUORVALE_VERSION + "\n"; }
 
 std::string HelpText() {
-    return UsageLine() + "\n"
+    return UsageLine() +
+           "\n"
            "Judge a monitor by eye: motion smoothness, scaling and contrast, and brightness\n"
            "tests in full screen at a display mode you pick, and a questionnaire about what\n"
            "the computer is used for. The program's own texts are Japanese.\n"
@@ -210,18 +221,13 @@ std::string HelpText() {
 int HandleCommandLine(int argc, char** argv, std::FILE* out, std::FILE* err) {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
-        case CommandLineAction::Help:
-            std::fputs(HelpText().c_str(), out);
-            return 0;
-        case CommandLineAction::Version:
-            std::fputs(VersionText().c_str(), out);
-            return 0;
-        case CommandLineAction::Error:
-            std::fprintf(err, "quorvale: %s\n%s\nTry 'quorvale --help' for more.\n",
-                         parsed.error.c_str(), UsageLine().c_str());
-            return 2;
-        case CommandLineAction::Run:
-            break;
+    case CommandLineAction::Help: std::fputs(HelpText().c_str(), out); return 0;
+    case CommandLineAction::Version: std::fputs(VersionText().c_str(), out); return 0;
+    case CommandLineAction::Error:
+        std::fprintf(err, "quorvale: %s\n%s\nTry 'quorvale --help' for more.\n", parsed.error.c_str(),
+                     UsageLine().c_str());
+        return 2;
+    case CommandLineAction::Run: break;
     }
     const std::string problem = DisplayProblem(parsed, [](const char* name) { return std::getenv(name); });
     if (!problem.empty()) {

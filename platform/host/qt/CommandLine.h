@@ -13,9 +13,9 @@ enum class CommandLineAction { Run, Help, Version, Error };
 
 struct ParsedCommandLine {
     CommandLineAction action = CommandLineAction::Run;
-    std::string error;             // for Error: what was wrong, one line
-    std::string platformName;      // the value of Qt's -platform, if given
-    std::string displayName;       // the value of Qt's -display, if given
+    std::string error;         // for Error: what was wrong, one line
+    std::string platformName;  // the value of Qt's -platform, if given
+    std::string displayName;   // the value of Qt's -display, if given
 };
 
 // Reads the arguments without touching them; Qt reads its own options afterwards.

@@ -233,9 +233,9 @@ private:
 
     QBackingStore backingStore_;
     PixelBuffer frame_;
-    std::vector<uint32_t> row_;   // one converted canvas row, when scaling
-    std::vector<int> columns_;    // the canvas column of each target column, when scaling
-    std::set<int> held_;  // virtual keys pressed on this window and not yet released
+    std::vector<uint32_t> row_;  // one converted canvas row, when scaling
+    std::vector<int> columns_;   // the canvas column of each target column, when scaling
+    std::set<int> held_;         // virtual keys pressed on this window and not yet released
 };
 
 // ------------------------------------------------------------------ the host
@@ -282,8 +282,7 @@ QtDisplayHost::QtDisplayHost(std::unique_ptr<ModeSource> modes) : modes_(std::mo
         ScreenGeometryChanged();
     });
     QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, context_, [this] { ScreenGeometryChanged(); });
-    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_,
-                     [this] { ScreenGeometryChanged(); });
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_, [this] { ScreenGeometryChanged(); });
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, context_,
                      [this](QWindow* window) { TrackLauncher(window); });
     TrackLauncher(QGuiApplication::focusWindow());
@@ -360,18 +359,20 @@ void QtDisplayHost::ShowExclusive(int, int) {
         if (!sessionActive_) sessionOutput_ = TargetOutputLocked();
         sessionActive_ = true;
     }
-    PostToGuiThread([this, fresh] {
-        EnsureWindow();
-        ++hideRequest_;  // a session that follows at once keeps the window
-        // The window that had the keyboard before gets it back when the session ends.
-        QWindow* focus = QGuiApplication::focusWindow();
-        if (focus && focus != window_) previousFocus_ = focus;
-        if (fresh) endedByDeactivation_ = otherWindowChosen_ = false;
-        // Called again after each mode change, and for a session that takes over from
-        // another: the places are the ones from before the first.
-        if (!window_->isVisible()) RememberPlaces();
-        PlaceWindow();
-    }, context_);
+    PostToGuiThread(
+            [this, fresh] {
+                EnsureWindow();
+                ++hideRequest_;  // a session that follows at once keeps the window
+                // The window that had the keyboard before gets it back when the session ends.
+                QWindow* focus = QGuiApplication::focusWindow();
+                if (focus && focus != window_) previousFocus_ = focus;
+                if (fresh) endedByDeactivation_ = otherWindowChosen_ = false;
+                // Called again after each mode change, and for a session that takes over from
+                // another: the places are the ones from before the first.
+                if (!window_->isVisible()) RememberPlaces();
+                PlaceWindow();
+            },
+            context_);
 }
 
 void QtDisplayHost::HideExclusive() {
@@ -383,26 +384,28 @@ void QtDisplayHost::HideExclusive() {
         hasPending_ = false;
         pending_ = PixelBuffer();
     }
-    PostToGuiThread([this] {
-        hadActivation_ = false;  // before hide(), whose loss of focus is ours
-        if (!window_) return;
-        window_->ReleaseHeldKeys();
-        window_->ClearFrame();
-        window_->Paint();
-        const int request = ++hideRequest_;
-        // The user chose another window: nothing of ours follows, and a window left on
-        // the screen might be handed the keyboard back.
-        if (otherWindowChosen_) {
-            FinishHiding();
-            return;
-        }
-        // The window goes a moment later, unless another session (a second test taking
-        // over) starts meanwhile: it then stays, and no window manager hands the keyboard
-        // to another window in between, which would end the new session at once.
-        QTimer::singleShot(150, context_, [this, request] {
-            if (request == hideRequest_) FinishHiding();
-        });
-    }, context_);
+    PostToGuiThread(
+            [this] {
+                hadActivation_ = false;  // before hide(), whose loss of focus is ours
+                if (!window_) return;
+                window_->ReleaseHeldKeys();
+                window_->ClearFrame();
+                window_->Paint();
+                const int request = ++hideRequest_;
+                // The user chose another window: nothing of ours follows, and a window left on
+                // the screen might be handed the keyboard back.
+                if (otherWindowChosen_) {
+                    FinishHiding();
+                    return;
+                }
+                // The window goes a moment later, unless another session (a second test taking
+                // over) starts meanwhile: it then stays, and no window manager hands the keyboard
+                // to another window in between, which would end the new session at once.
+                QTimer::singleShot(150, context_, [this, request] {
+                    if (request == hideRequest_) FinishHiding();
+                });
+            },
+            context_);
 }
 
 void QtDisplayHost::FinishHiding() {
@@ -469,8 +472,7 @@ void QtDisplayHost::EnsureWindow() {
     if (window_) return;
     window_ = new ExclusiveWindow();
     window_->onCloseRequested = [this] { Deactivated(); };
-    QObject::connect(window_, &QWindow::activeChanged, context_,
-                     [this] { ActiveChanged(window_->isActive()); });
+    QObject::connect(window_, &QWindow::activeChanged, context_, [this] { ActiveChanged(window_->isActive()); });
 }
 
 void QtDisplayHost::PlaceWindow() {

@@ -74,9 +74,9 @@ private:
     QPointer<QWindow> previousFocus_;    // GUI thread only
     QPointer<QWindow> launcher_;         // GUI thread only: the window that had the keyboard last
     std::vector<QMetaObject::Connection> launcherConnections_;  // GUI thread only
-    bool endedByDeactivation_ = false;   // GUI thread only: the user chose another window
-    bool otherWindowChosen_ = false;     // GUI thread only: activation went to another window
-    int hideRequest_ = 0;                // GUI thread only: a later session cancels the hiding
+    bool endedByDeactivation_ = false;                          // GUI thread only: the user chose another window
+    bool otherWindowChosen_ = false;                            // GUI thread only: activation went to another window
+    int hideRequest_ = 0;                                       // GUI thread only: a later session cancels the hiding
     std::vector<std::pair<QPointer<QWindow>, QPoint>> places_;  // GUI thread only
 
     std::mutex mutex_;  // guards what follows
@@ -86,11 +86,11 @@ private:
     bool hasPending_ = false;
     bool flushQueued_ = false;
     bool sessionActive_ = false;
-    HostMode fallbackMode_{0, 0, 0};  // a refused real change shown scaled instead
-    bool deactivationDue_ = false;  // shown and not yet reported lost
-    std::vector<OutputArea> outputs_;           // the screens as Qt has them
-    std::optional<PixelRect> launcherArea_;     // where launcher_ is
-    std::string sessionOutput_;                 // the output of the session, while one runs
+    HostMode fallbackMode_{0, 0, 0};         // a refused real change shown scaled instead
+    bool deactivationDue_ = false;           // shown and not yet reported lost
+    std::vector<OutputArea> outputs_;        // the screens as Qt has them
+    std::optional<PixelRect> launcherArea_;  // where launcher_ is
+    std::string sessionOutput_;              // the output of the session, while one runs
     std::atomic<int> framesShown_{0};
 };
 

@@ -108,8 +108,8 @@ kde::Output& OutputOf(void* data) {
     return device->connection->outputs[device->connection->IndexOf(device)];
 }
 
-void DeviceGeometry(void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t,
-                    const char*, const char*, int32_t transform) {
+void DeviceGeometry(void* data, kde_output_device_v2*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*,
+                    const char*, int32_t transform) {
     kde::Output& output = OutputOf(data);
     output.x = x;
     output.y = y;
@@ -163,12 +163,12 @@ void RegistryGlobal(void* data, wl_registry* registry, uint32_t name, const char
     auto* connection = static_cast<Connection*>(data);
     if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0 && !connection->management) {
         connection->management = static_cast<kde_output_management_v2*>(wl_registry_bind(
-            registry, name, &kde_output_management_v2_interface, std::min(version, ManagementVersion)));
+                registry, name, &kde_output_management_v2_interface, std::min(version, ManagementVersion)));
     } else if (std::strcmp(interface, kde_output_device_v2_interface.name) == 0) {
         auto device = std::make_unique<DeviceProxies>();
         device->connection = connection;
         device->device = static_cast<kde_output_device_v2*>(
-            wl_registry_bind(registry, name, &kde_output_device_v2_interface, std::min(version, DeviceVersion)));
+                wl_registry_bind(registry, name, &kde_output_device_v2_interface, std::min(version, DeviceVersion)));
         kde_output_device_v2_add_listener(device->device, &deviceListener, device.get());
         connection->outputs.emplace_back();
         connection->proxies.push_back(std::move(device));
@@ -191,7 +191,8 @@ bool DispatchUntil(wl_display* display, Done done) {
             wl_display_cancel_read(display);
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             wl_display_cancel_read(display);
             return false;
@@ -244,12 +245,8 @@ struct ApplyResult {
     bool answered = false;
     bool applied = false;
 };
-void ConfigurationApplied(void* data, kde_output_configuration_v2*) {
-    *static_cast<ApplyResult*>(data) = {true, true};
-}
-void ConfigurationFailed(void* data, kde_output_configuration_v2*) {
-    *static_cast<ApplyResult*>(data) = {true, false};
-}
+void ConfigurationApplied(void* data, kde_output_configuration_v2*) { *static_cast<ApplyResult*>(data) = {true, true}; }
+void ConfigurationFailed(void* data, kde_output_configuration_v2*) { *static_cast<ApplyResult*>(data) = {true, false}; }
 kde_output_configuration_v2_listener MakeConfigurationListener() {
     kde_output_configuration_v2_listener listener{};
     listener.applied = ConfigurationApplied;
@@ -287,7 +284,7 @@ bool RestoreOn(Connection& connection, const SavedOutputMode& saved) {
             const kde::Mode& mode = output.modes[m];
             if (mode.removed || mode.width != saved.width || mode.height != saved.height) continue;
             if (chosen < 0 || std::abs(mode.refreshMilliHz - saved.refreshMilliHz) <
-                                  std::abs(output.modes[chosen].refreshMilliHz - saved.refreshMilliHz))
+                                      std::abs(output.modes[chosen].refreshMilliHz - saved.refreshMilliHz))
                 chosen = m;
         }
         if (chosen < 0) return false;
@@ -301,8 +298,7 @@ bool RestoreOn(Connection& connection, const SavedOutputMode& saved) {
 
 class KdeOutputModes final : public ModeSource {
 public:
-    KdeOutputModes(ConnectionPtr connection, size_t output)
-        : connection_(std::move(connection)), output_(output) {
+    KdeOutputModes(ConnectionPtr connection, size_t output) : connection_(std::move(connection)), output_(output) {
         const kde::Output& shown = connection_->outputs[output_];
         modes_ = kde::HostModes(shown);
         original_ = kde::Describe(shown);

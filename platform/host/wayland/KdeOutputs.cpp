@@ -48,7 +48,7 @@ int ChooseMode(const Output& output, int width, int height, int preferredMilliHz
         const int shownHeight = Rotated(output.transform) ? mode.width : mode.height;
         if (shownWidth != width || shownHeight != height) continue;
         if (chosen < 0 || std::abs(mode.refreshMilliHz - preferredMilliHz) <
-                              std::abs(output.modes[chosen].refreshMilliHz - preferredMilliHz))
+                                  std::abs(output.modes[chosen].refreshMilliHz - preferredMilliHz))
             chosen = i;
     }
     return chosen;

@@ -190,9 +190,9 @@ public:
             if (target->finished) return Outcome::Failed;
             if (mode && mode->finished) return Outcome::Failed;
             zwlr_output_configuration_v1* configuration =
-                zwlr_output_manager_v1_create_configuration(manager_, serial_);
-            static const zwlr_output_configuration_v1_listener listener = {
-                &WlrClient::Succeeded, &WlrClient::Failed, &WlrClient::Cancelled};
+                    zwlr_output_manager_v1_create_configuration(manager_, serial_);
+            static const zwlr_output_configuration_v1_listener listener = {&WlrClient::Succeeded, &WlrClient::Failed,
+                                                                           &WlrClient::Cancelled};
             int answer = -1;
             zwlr_output_configuration_v1_add_listener(configuration, &listener, &answer);
             std::vector<zwlr_output_configuration_head_v1*> configured;
@@ -244,9 +244,8 @@ public:
         if (!display_) return false;
         wl_callback* callback = wl_display_sync(display_);
         bool done = false;
-        static const wl_callback_listener listener = {[](void* data, wl_callback*, uint32_t) {
-            *static_cast<bool*>(data) = true;
-        }};
+        static const wl_callback_listener listener = {
+                [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
         wl_callback_add_listener(callback, &listener, &done);
         const bool ok = Dispatch([&] { return done; });
         wl_callback_destroy(callback);
@@ -268,9 +267,9 @@ private:
                 wl_display_cancel_read(display_);
                 return false;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  deadline - std::chrono::steady_clock::now())
-                                  .count();
+            const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                            .count();
             if (left <= 0) {
                 wl_display_cancel_read(display_);
                 return false;
@@ -295,7 +294,7 @@ private:
             // not sent to older managers.
             const uint32_t bound = std::min<uint32_t>(version, 2);
             self->manager_ = static_cast<zwlr_output_manager_v1*>(
-                wl_registry_bind(registry, name, &zwlr_output_manager_v1_interface, bound));
+                    wl_registry_bind(registry, name, &zwlr_output_manager_v1_interface, bound));
             static const zwlr_output_manager_v1_listener listener = {&WlrClient::Head, &WlrClient::Done,
                                                                      &WlrClient::ManagerFinished};
             zwlr_output_manager_v1_add_listener(self->manager_, &listener, self);
@@ -303,7 +302,7 @@ private:
 #if QUORVALE_XDG_OUTPUT
         else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0 && !self->xdgManager_) {
             self->xdgManager_ = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
-                registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 2)));
+                    registry, name, &zxdg_output_manager_v1_interface, std::min<uint32_t>(version, 2)));
             self->WatchLogicalSizes();
         }
 #endif
@@ -313,9 +312,9 @@ private:
             output.id = name;
             output.proxy = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 4));
             self->outputs_.push_back(output);
-            static const wl_output_listener listener = {
-                &WlrClient::OutputGeometry, &WlrClient::OutputMode, &WlrClient::OutputDone,
-                &WlrClient::OutputScale,    &WlrClient::OutputName, &WlrClient::OutputDescription};
+            static const wl_output_listener listener = {&WlrClient::OutputGeometry, &WlrClient::OutputMode,
+                                                        &WlrClient::OutputDone,     &WlrClient::OutputScale,
+                                                        &WlrClient::OutputName,     &WlrClient::OutputDescription};
             wl_output_add_listener(output.proxy, &listener, self);
             self->WatchLogicalSizes();
         }
@@ -338,8 +337,8 @@ private:
             if (output.proxy == proxy) return &output;
         return nullptr;
     }
-    static void OutputGeometry(void* data, wl_output* proxy, int32_t, int32_t, int32_t, int32_t, int32_t,
-                               const char*, const char*, int32_t transform) {
+    static void OutputGeometry(void* data, wl_output* proxy, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                               const char*, int32_t transform) {
         if (LiveOutput* output = static_cast<WlrClient*>(data)->OutputFor(proxy)) output->transform = transform;
     }
 
@@ -348,19 +347,19 @@ private:
 #if QUORVALE_XDG_OUTPUT
         if (!xdgManager_) return;
         static const zxdg_output_v1_listener listener = {
-            [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
-                auto* output = static_cast<LiveOutput*>(data);
-                output->x = x;
-                output->y = y;
-            },
-            [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
-                auto* output = static_cast<LiveOutput*>(data);
-                output->logicalWidth = width;
-                output->logicalHeight = height;
-                output->logicalKnown = true;
-            },
-            [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
-            [](void*, zxdg_output_v1*, const char*) {}};
+                [](void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+                    auto* output = static_cast<LiveOutput*>(data);
+                    output->x = x;
+                    output->y = y;
+                },
+                [](void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+                    auto* output = static_cast<LiveOutput*>(data);
+                    output->logicalWidth = width;
+                    output->logicalHeight = height;
+                    output->logicalKnown = true;
+                },
+                [](void*, zxdg_output_v1*) {}, [](void*, zxdg_output_v1*, const char*) {},
+                [](void*, zxdg_output_v1*, const char*) {}};
         for (auto& output : outputs_) {
             if (output.logical) continue;
             auto* logical = zxdg_output_manager_v1_get_xdg_output(xdgManager_, output.proxy);
@@ -390,11 +389,11 @@ private:
         auto head = std::make_unique<WlrHead>();
         head->proxy = proxy;
         static const zwlr_output_head_v1_listener listener = {
-            &WlrClient::HeadName,    &WlrClient::HeadDescription, &WlrClient::HeadPhysicalSize,
-            &WlrClient::HeadMode,    &WlrClient::HeadEnabled,     &WlrClient::HeadCurrentMode,
-            &WlrClient::HeadPosition, &WlrClient::HeadTransform,  &WlrClient::HeadScale,
-            &WlrClient::HeadFinished, &WlrClient::HeadText,       &WlrClient::HeadText,
-            &WlrClient::HeadText};
+                &WlrClient::HeadName,     &WlrClient::HeadDescription, &WlrClient::HeadPhysicalSize,
+                &WlrClient::HeadMode,     &WlrClient::HeadEnabled,     &WlrClient::HeadCurrentMode,
+                &WlrClient::HeadPosition, &WlrClient::HeadTransform,   &WlrClient::HeadScale,
+                &WlrClient::HeadFinished, &WlrClient::HeadText,        &WlrClient::HeadText,
+                &WlrClient::HeadText};
         zwlr_output_head_v1_add_listener(proxy, &listener, head.get());
         self->heads_.push_back(std::move(head));
     }
@@ -415,13 +414,13 @@ private:
         auto mode = std::make_unique<WlrMode>();
         mode->proxy = proxy;
         static const zwlr_output_mode_v1_listener listener = {
-            [](void* d, zwlr_output_mode_v1*, int32_t w, int32_t h) {
-                static_cast<WlrMode*>(d)->width = w;
-                static_cast<WlrMode*>(d)->height = h;
-            },
-            [](void* d, zwlr_output_mode_v1*, int32_t refresh) { static_cast<WlrMode*>(d)->refresh = refresh; },
-            [](void* d, zwlr_output_mode_v1*) { static_cast<WlrMode*>(d)->preferred = true; },
-            [](void* d, zwlr_output_mode_v1*) { static_cast<WlrMode*>(d)->finished = true; }};
+                [](void* d, zwlr_output_mode_v1*, int32_t w, int32_t h) {
+                    static_cast<WlrMode*>(d)->width = w;
+                    static_cast<WlrMode*>(d)->height = h;
+                },
+                [](void* d, zwlr_output_mode_v1*, int32_t refresh) { static_cast<WlrMode*>(d)->refresh = refresh; },
+                [](void* d, zwlr_output_mode_v1*) { static_cast<WlrMode*>(d)->preferred = true; },
+                [](void* d, zwlr_output_mode_v1*) { static_cast<WlrMode*>(d)->finished = true; }};
         zwlr_output_mode_v1_add_listener(proxy, &listener, mode.get());
         head->modes.push_back(std::move(mode));
     }
@@ -578,7 +577,8 @@ public:
             }
             if (!mode) return false;
         }
-        if (!changed_) TellDisplayGuardian(GuardianSource::WlrOutput, true, &saved_, sizeof(saved_));  // before the change
+        if (!changed_)
+            TellDisplayGuardian(GuardianSource::WlrOutput, true, &saved_, sizeof(saved_));  // before the change
         const Outcome outcome = client_->Apply(head, mode, width, height, custom_ ? saved_.refresh : 0,
                                                saved_.scaleKnown != 0, wl_fixed_from_int(1));
         if (outcome != Outcome::Succeeded) {

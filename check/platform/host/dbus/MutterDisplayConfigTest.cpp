@@ -46,15 +46,15 @@ mutter::State Desk() {
     state.serial = 1;
     state.layoutMode = 2;
     state.monitors = {
-        {"DP-1",
-         {MutterMode(1920, 1080, 60.0, true), MutterMode(1280, 1024, 75.025), MutterMode(1280, 1024, 60.02),
-          MutterMode(800, 600, 60.317)},
-         false},
-        {"HDMI-1", {MutterMode(1280, 1024, 60.02, true), MutterMode(1024, 768, 60.004)}, false},
-        {"eDP-1", {MutterMode(1600, 900, 60.0, true)}, false},
+            {"DP-1",
+             {MutterMode(1920, 1080, 60.0, true), MutterMode(1280, 1024, 75.025), MutterMode(1280, 1024, 60.02),
+              MutterMode(800, 600, 60.317)},
+             false},
+            {"HDMI-1", {MutterMode(1280, 1024, 60.02, true), MutterMode(1024, 768, 60.004)}, false},
+            {"eDP-1", {MutterMode(1600, 900, 60.0, true)}, false},
     };
-    state.logicalMonitors = {{0, 0, 1.0, 0, true, {"DP-1"}}, {1920, 0, 1.0, 0, false, {"HDMI-1"}},
-                             {0, 1080, 1.0, 0, false, {"eDP-1"}}};
+    state.logicalMonitors = {
+            {0, 0, 1.0, 0, true, {"DP-1"}}, {1920, 0, 1.0, 0, false, {"HDMI-1"}}, {0, 1080, 1.0, 0, false, {"eDP-1"}}};
     return state;
 }
 
@@ -97,11 +97,14 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         std::lock_guard<std::mutex> lock(mutex_);
         QDBusMessage reply;
-        if (message.member() == QLatin1String("GetCurrentState")) reply = CurrentState(message);
-        else if (message.member() == QLatin1String("ApplyMonitorsConfig")) reply = Apply(message);
+        if (message.member() == QLatin1String("GetCurrentState"))
+            reply = CurrentState(message);
+        else if (message.member() == QLatin1String("ApplyMonitorsConfig"))
+            reply = Apply(message);
         else if (message.member() == QLatin1String("Get"))
             reply = message.createReply(QVariant::fromValue(QDBusVariant(allowed_)));
-        else return false;
+        else
+            return false;
         connection.send(reply);
         return true;
     }
@@ -229,8 +232,10 @@ public:
         delete service_;
         daemon_.kill();
         daemon_.waitForFinished(5000);
-        if (hadOld_) setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_.c_str(), 1);
-        else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (hadOld_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     bool Ready() const { return ready_; }
     FakeDisplayConfig& operator*() { return *service_; }

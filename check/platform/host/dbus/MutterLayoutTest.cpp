@@ -36,9 +36,13 @@ mutter::State Desk() {
     state.serial = 7;
     state.layoutMode = 2;
     mutter::Monitor dp1{"DP-1", {}, false};
-    dp1.modes = {MutterMode(1920, 1080, 60.0, true, {1.0, 2.0}), MutterMode(1920, 1080, 59.94),
-                 MutterMode(1280, 1024, 75.025), MutterMode(1280, 1024, 60.02), MutterMode(1024, 768, 60.004),
-                 MutterMode(800, 600, 60.317), MutterMode(640, 480, 59.94)};
+    dp1.modes = {MutterMode(1920, 1080, 60.0, true, {1.0, 2.0}),
+                 MutterMode(1920, 1080, 59.94),
+                 MutterMode(1280, 1024, 75.025),
+                 MutterMode(1280, 1024, 60.02),
+                 MutterMode(1024, 768, 60.004),
+                 MutterMode(800, 600, 60.317),
+                 MutterMode(640, 480, 59.94)};
     mutter::Mode interlaced = MutterMode(800, 600, 60.0);
     interlaced.id = "800x600i@60.000";
     interlaced.interlaced = true;
@@ -47,8 +51,8 @@ mutter::State Desk() {
     mutter::Monitor edp{"eDP-1", {MutterMode(1600, 900, 60.0, true), MutterMode(1280, 720, 60.0)}, false};
     mutter::Monitor off{"DP-2", {MutterMode(1024, 768, 60.0)}, false};
     state.monitors = {dp1, hdmi, edp, off};
-    state.logicalMonitors = {{0, 0, 1.0, 0, true, {"DP-1"}}, {1920, 0, 1.0, 0, false, {"HDMI-1"}},
-                             {0, 1080, 1.0, 0, false, {"eDP-1"}}};
+    state.logicalMonitors = {
+            {0, 0, 1.0, 0, true, {"DP-1"}}, {1920, 0, 1.0, 0, false, {"HDMI-1"}}, {0, 1080, 1.0, 0, false, {"eDP-1"}}};
     return state;
 }
 
@@ -62,11 +66,11 @@ TEST(HostMutterLayout, FindsTheLauncherMonitor) {
         platform::ScreenHint hint;
         std::string expected;
     } cases[] = {
-        {"by name", desk, {"HDMI-1", 0, 0}, "HDMI-1"},
-        {"a name not shown, by corner", desk, {"DP-2", 0, 1080}, "eDP-1"},
-        {"unknown name and corner: the primary", desk, {"VGA-1", 5, 5}, "DP-1"},
-        {"no name, by corner", desk, {"", 1920, 0}, "HDMI-1"},
-        {"nothing shown", nothingShown, {"DP-1", 0, 0}, ""},
+            {"by name", desk, {"HDMI-1", 0, 0}, "HDMI-1"},
+            {"a name not shown, by corner", desk, {"DP-2", 0, 1080}, "eDP-1"},
+            {"unknown name and corner: the primary", desk, {"VGA-1", 5, 5}, "DP-1"},
+            {"no name, by corner", desk, {"", 1920, 0}, "HDMI-1"},
+            {"nothing shown", nothingShown, {"DP-1", 0, 0}, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, mutter::LauncherConnector(c.state, c.hint)) << c.what;
 }
@@ -80,12 +84,12 @@ TEST(HostMutterLayout, ChoosesTheModeOfASize) {
         uint32_t transform;
         const char* expected;  // null: none
     } cases[] = {
-        {1280, 1024, 60.0, 0, "1280x1024@60.020"},  // the rate closest to the original's
-        {1280, 1024, 75.0, 0, "1280x1024@75.025"},
-        {800, 600, 60.0, 0, "800x600@60.317"},      // progressive before interlaced, even if further off
-        {1080, 1920, 60.0, 1, "1920x1080@60.000"},  // rotated: sizes as the user sees them
-        {1920, 1080, 60.0, 1, nullptr},
-        {1366, 768, 60.0, 0, nullptr},
+            {1280, 1024, 60.0, 0, "1280x1024@60.020"},  // the rate closest to the original's
+            {1280, 1024, 75.0, 0, "1280x1024@75.025"},
+            {800, 600, 60.0, 0, "800x600@60.317"},      // progressive before interlaced, even if further off
+            {1080, 1920, 60.0, 1, "1920x1080@60.000"},  // rotated: sizes as the user sees them
+            {1920, 1080, 60.0, 1, nullptr},
+            {1366, 768, 60.0, 0, nullptr},
     };
     for (const auto& c : cases) {
         const mutter::Mode* mode = mutter::ChooseMode(dp1, c.transform, c.width, c.height, c.preferredHz);
@@ -137,7 +141,8 @@ TEST(HostMutterLayout, ChangingOneMonitorMovesTheOthersToKeepTouching) {
     // Changing the monitor on the right moves nothing else.
     mutter::Config right = mutter::CurrentConfig(desk);
     const mutter::Monitor& hdmi = *mutter::FindMonitor(desk, "HDMI-1");
-    ASSERT_TRUE(mutter::SetMonitorMode(desk, right, "HDMI-1", *mutter::ChooseMode(hdmi, 0, 1024, 768, 60), 1.0, 1920, 0));
+    ASSERT_TRUE(
+            mutter::SetMonitorMode(desk, right, "HDMI-1", *mutter::ChooseMode(hdmi, 0, 1024, 768, 60), 1.0, 1920, 0));
     EXPECT_EQ(0, right.logicalMonitors[0].x);
     EXPECT_EQ(1080, right.logicalMonitors[2].y);
 }

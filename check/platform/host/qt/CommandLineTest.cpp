@@ -32,22 +32,22 @@ TEST(CommandLine, OwnOptionsQtOptionsAndMistakes) {
         const char* errorMentions;  // for Error
     };
     const Case cases[] = {
-        {{}, CommandLineAction::Run, nullptr},
-        {{"--help"}, CommandLineAction::Help, nullptr},
-        {{"-h"}, CommandLineAction::Help, nullptr},
-        {{"--version"}, CommandLineAction::Version, nullptr},
-        // The first of our own options decides, wherever it stands among Qt's.
-        {{"-style", "fusion", "--version", "--bogus"}, CommandLineAction::Version, nullptr},
-        // Qt's options, with one or two dashes, their values not taken for arguments.
-        {{"-platform", "xcb", "-display", ":3", "-reverse"}, CommandLineAction::Run, nullptr},
-        {{"--platform", "offscreen", "-style=fusion", "-qmljsdebugger=port:1"}, CommandLineAction::Run, nullptr},
-        {{"-qwindowtitle", "--help"}, CommandLineAction::Run, nullptr},  // "--help" is the title
-        {{"--bogus"}, CommandLineAction::Error, "unknown option '--bogus'"},
-        {{"-v"}, CommandLineAction::Error, "unknown option '-v'"},
-        {{"-"}, CommandLineAction::Error, "unexpected argument '-'"},
-        {{"file.ini"}, CommandLineAction::Error, "unexpected argument 'file.ini'"},
-        {{"-platform"}, CommandLineAction::Error, "'-platform' needs a value"},
-        {{"-style="}, CommandLineAction::Error, "unknown option '-style='"},
+            {{}, CommandLineAction::Run, nullptr},
+            {{"--help"}, CommandLineAction::Help, nullptr},
+            {{"-h"}, CommandLineAction::Help, nullptr},
+            {{"--version"}, CommandLineAction::Version, nullptr},
+            // The first of our own options decides, wherever it stands among Qt's.
+            {{"-style", "fusion", "--version", "--bogus"}, CommandLineAction::Version, nullptr},
+            // Qt's options, with one or two dashes, their values not taken for arguments.
+            {{"-platform", "xcb", "-display", ":3", "-reverse"}, CommandLineAction::Run, nullptr},
+            {{"--platform", "offscreen", "-style=fusion", "-qmljsdebugger=port:1"}, CommandLineAction::Run, nullptr},
+            {{"-qwindowtitle", "--help"}, CommandLineAction::Run, nullptr},  // "--help" is the title
+            {{"--bogus"}, CommandLineAction::Error, "unknown option '--bogus'"},
+            {{"-v"}, CommandLineAction::Error, "unknown option '-v'"},
+            {{"-"}, CommandLineAction::Error, "unexpected argument '-'"},
+            {{"file.ini"}, CommandLineAction::Error, "unexpected argument 'file.ini'"},
+            {{"-platform"}, CommandLineAction::Error, "'-platform' needs a value"},
+            {{"-style="}, CommandLineAction::Error, "unknown option '-style='"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -71,8 +71,7 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-              listen(fd_, 4) == 0;
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && listen(fd_, 4) == 0;
     }
     ~FakeCompositor() { close(fd_); }
     bool ok() const { return ok_; }
@@ -98,24 +97,36 @@ TEST(CommandLine, ADisplayIsReachableOnlyWhenItAnswers) {
         const char* problemMentions;  // null: reachable
     };
     const Case cases[] = {
-        {"nothing set", {}, {}, "DISPLAY is not set; WAYLAND_DISPLAY is not set"},
-        {"dead X server", {}, {{"DISPLAY", deadX}}, "cannot connect to the X server :59997"},
-        {"Wayland answers", {}, {{"DISPLAY", deadX}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtimeDir}}, nullptr},
-        {"Wayland socket missing", {}, {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", runtimeDir}},
-         "cannot connect to the Wayland compositor at "},
-        {"Wayland path absolute", {}, {{"WAYLAND_DISPLAY", runtimeDir + "/wayland-test"}}, nullptr},
-        {"Wayland without runtime dir", {}, {{"WAYLAND_DISPLAY", "wayland-test"}}, "XDG_RUNTIME_DIR is not set"},
-        {"inherited Wayland connection", {}, {{"WAYLAND_SOCKET", "5"}}, nullptr},
-        // Platforms that need no display server pass at once.
-        {"offscreen by environment", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr},
-        {"minimal by option", {"-platform", "minimal"}, {{"QT_QPA_PLATFORM", "xcb"}}, nullptr},
-        // The option outranks the environment, and a list passes when one entry answers.
-        {"xcb by option", {"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", deadX}},
-         "cannot connect to the X server"},
-        {"list with Wayland up", {}, {{"QT_QPA_PLATFORM", "xcb;wayland"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtimeDir}}, nullptr},
-        {"explicit Wayland defaults to wayland-0", {}, {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtimeDir}},
-         "wayland-0"},
-        {"-display outranks DISPLAY", {"-display", deadX}, {{"DISPLAY", ":0"}}, "X server :59997"},
+            {"nothing set", {}, {}, "DISPLAY is not set; WAYLAND_DISPLAY is not set"},
+            {"dead X server", {}, {{"DISPLAY", deadX}}, "cannot connect to the X server :59997"},
+            {"Wayland answers",
+             {},
+             {{"DISPLAY", deadX}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtimeDir}},
+             nullptr},
+            {"Wayland socket missing",
+             {},
+             {{"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", runtimeDir}},
+             "cannot connect to the Wayland compositor at "},
+            {"Wayland path absolute", {}, {{"WAYLAND_DISPLAY", runtimeDir + "/wayland-test"}}, nullptr},
+            {"Wayland without runtime dir", {}, {{"WAYLAND_DISPLAY", "wayland-test"}}, "XDG_RUNTIME_DIR is not set"},
+            {"inherited Wayland connection", {}, {{"WAYLAND_SOCKET", "5"}}, nullptr},
+            // Platforms that need no display server pass at once.
+            {"offscreen by environment", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, nullptr},
+            {"minimal by option", {"-platform", "minimal"}, {{"QT_QPA_PLATFORM", "xcb"}}, nullptr},
+            // The option outranks the environment, and a list passes when one entry answers.
+            {"xcb by option",
+             {"-platform", "xcb"},
+             {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", deadX}},
+             "cannot connect to the X server"},
+            {"list with Wayland up",
+             {},
+             {{"QT_QPA_PLATFORM", "xcb;wayland"}, {"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", runtimeDir}},
+             nullptr},
+            {"explicit Wayland defaults to wayland-0",
+             {},
+             {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtimeDir}},
+             "wayland-0"},
+            {"-display outranks DISPLAY", {"-display", deadX}, {{"DISPLAY", ":0"}}, "X server :59997"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,9 +51,9 @@ TEST(HostFrameConversion, EveryFormatBecomesOpaqueRgbOfTheSameColour) {
         int bitsPerPixel;
         uint32_t values[4];
     } cases[] = {
-        {8, {0, 7, 249, 255}},
-        {16, {0, 0xF800, 0x07E0, 0xFFFF}},
-        {32, {0, 0x00FF0000, 0x12345678, 0x00FFFFFF}},
+            {8, {0, 7, 249, 255}},
+            {16, {0, 0xF800, 0x07E0, 0xFFFF}},
+            {32, {0, 0x00FF0000, 0x12345678, 0x00FFFFFF}},
     };
     for (const Case& c : cases) {
         PixelBuffer frame(5, 3, c.bitsPerPixel);  // an odd width, so rows have padding
@@ -63,7 +63,7 @@ TEST(HostFrameConversion, EveryFormatBecomesOpaqueRgbOfTheSameColour) {
         ASSERT_EQ(QSize(5, 3), image.size());
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(Expected(c.bitsPerPixel, c.values[i]), image.pixel(i, 2))
-                << c.bitsPerPixel << " bits, value " << std::hex << c.values[i];
+                    << c.bitsPerPixel << " bits, value " << std::hex << c.values[i];
         }
         EXPECT_EQ(qRgb(0, 0, 0), image.pixel(4, 0));
     }
@@ -80,11 +80,21 @@ TEST(HostKeys, QtKeysMapToWin32VirtualKeys) {
         int qtKey;
         int virtualKey;
     } cases[] = {
-        {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE}, {Qt::Key_Up, VK_UP},
-        {Qt::Key_Down, VK_DOWN},     {Qt::Key_Left, VK_LEFT},   {Qt::Key_Right, VK_RIGHT},
-        {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN}, {Qt::Key_A, 'A'},
-        {Qt::Key_Z, 'Z'},            {Qt::Key_0, '0'},          {Qt::Key_9, '9'},
-        {Qt::Key_F1, 0x70},          {Qt::Key_Shift, VK_SHIFT}, {Qt::Key_unknown, 0},
+            {Qt::Key_Escape, VK_ESCAPE},
+            {Qt::Key_Space, VK_SPACE},
+            {Qt::Key_Up, VK_UP},
+            {Qt::Key_Down, VK_DOWN},
+            {Qt::Key_Left, VK_LEFT},
+            {Qt::Key_Right, VK_RIGHT},
+            {Qt::Key_Return, VK_RETURN},
+            {Qt::Key_Enter, VK_RETURN},
+            {Qt::Key_A, 'A'},
+            {Qt::Key_Z, 'Z'},
+            {Qt::Key_0, '0'},
+            {Qt::Key_9, '9'},
+            {Qt::Key_F1, 0x70},
+            {Qt::Key_Shift, VK_SHIFT},
+            {Qt::Key_unknown, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(c.virtualKey, platform::VirtualKeyForQtKey(c.qtKey)) << c.qtKey;
 }
@@ -157,7 +167,7 @@ TEST(HostRefusedModes, AListedSizeTheServerRefusesIsShownScaledInstead) {
     platform::QtDisplayHost host(std::move(owned));
     EXPECT_FALSE(host.SetMode(700, 500)) << "an unlisted size stays refused";
     EXPECT_FALSE(host.SetMode(modes->tooWide.width, modes->tooWide.height))
-        << "a listed size wider than the screen would be shown cut: refused";
+            << "a listed size wider than the screen would be shown cut: refused";
     ASSERT_TRUE(host.SetMode(640, 480));
     EXPECT_EQ(640, host.CurrentMode().width);
     EXPECT_EQ(480, host.CurrentMode().height);
@@ -336,14 +346,15 @@ TEST_F(QtDisplayHostTest, TheWindowShowsTheFrameAtItsPlaceOnTheScreen) {
         // Every canvas pixel its own 565 colour.
         PixelBuffer frame(c.canvas.width(), c.canvas.height(), 16);
         for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x) frame.setPixel(x, y, static_cast<uint32_t>((x * 7 + y * 13) % 0xFFFF + 1));
+            for (int x = 0; x < frame.width(); ++x)
+                frame.setPixel(x, y, static_cast<uint32_t>((x * 7 + y * 13) % 0xFFFF + 1));
         const int before = host->FramesShown();
         host->Present(frame);
         ASSERT_TRUE(ProcessUntil([&] { return host->FramesShown() > before; }));
         const QImage shot = screen->grabWindow(host->Window()->winId()).toImage();
         ASSERT_EQ(device, shot.size());
         const platform::PixelRect placed =
-            platform::IntegerScaledRect(c.canvas.width(), c.canvas.height(), device.width(), device.height());
+                platform::IntegerScaledRect(c.canvas.width(), c.canvas.height(), device.width(), device.height());
         const QSize scaled(placed.width, placed.height);
         const QPoint origin(placed.x, placed.y);
         int wrong = 0;

@@ -35,7 +35,10 @@ TEST(HostXRandrModes, ChangesTheScreenAndGivesTheOriginalModeBack) {
     const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     setenv("DISPLAY", name, 1);
     auto modes = platform::CreateXRandrModes();
-    if (previous.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", previous.c_str(), 1);
+    if (previous.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", previous.c_str(), 1);
     ASSERT_NE(nullptr, modes) << "the server offers no RandR 1.3 output with several modes";
     EXPECT_FALSE(modes->Emulated());
 

@@ -138,8 +138,10 @@ private:
 
     static std::string Get(const char* name) { return std::getenv(name) ? std::getenv(name) : std::string("\x01"); }
     static void Restore(const char* name, const std::string& value) {
-        if (value == "\x01") unsetenv(name);
-        else setenv(name, value.c_str(), 1);
+        if (value == "\x01")
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
     }
 
     void Serve() {
@@ -189,18 +191,21 @@ private:
         kde_output_device_v2_send_uuid(binding->resource, ("uuid-" + output.name).c_str());
         if (version >= 2) kde_output_device_v2_send_name(binding->resource, output.name.c_str());
         for (const auto& withdrawn : server->withdrawn_)
-            if (withdrawn.first == tag->output) kde_output_device_mode_v2_send_removed(binding->modes[withdrawn.second]);
+            if (withdrawn.first == tag->output)
+                kde_output_device_mode_v2_send_removed(binding->modes[withdrawn.second]);
         server->SendOutput(*binding);
     }
 
-    static Pending& PendingOf(wl_resource* resource) { return *static_cast<Pending*>(wl_resource_get_user_data(resource)); }
+    static Pending& PendingOf(wl_resource* resource) {
+        return *static_cast<Pending*>(wl_resource_get_user_data(resource));
+    }
 
     static struct kde_output_configuration_v2_interface MakeConfigurationImplementation() {
         struct kde_output_configuration_v2_interface implementation {};
         implementation.enable = [](wl_client*, wl_resource*, wl_resource*, int32_t) {};
         implementation.mode = [](wl_client*, wl_resource* resource, wl_resource* device, wl_resource* mode) {
             PendingOf(resource).For(device).mode =
-                static_cast<int>(static_cast<ModeTag*>(wl_resource_get_user_data(mode))->mode);
+                    static_cast<int>(static_cast<ModeTag*>(wl_resource_get_user_data(mode))->mode);
         };
         implementation.transform = [](wl_client*, wl_resource*, wl_resource*, int32_t) {};
         implementation.position = [](wl_client*, wl_resource* resource, wl_resource* device, int32_t x, int32_t y) {
@@ -254,17 +259,17 @@ private:
     }
 
     static void BindManagement(wl_client* client, void* data, uint32_t version, uint32_t id) {
-        static const struct kde_output_management_v2_interface management = {
-            [](wl_client* client, wl_resource* resource, uint32_t id) {
-                static const struct kde_output_configuration_v2_interface configuration = MakeConfigurationImplementation();
-                wl_resource* created = wl_resource_create(client, &kde_output_configuration_v2_interface,
-                                                          wl_resource_get_version(resource), id);
-                auto* server = static_cast<FakeKdeCompositor*>(wl_resource_get_user_data(resource));
-                wl_resource_set_implementation(created, &configuration, new Pending{server, {}}, [](wl_resource* r) {
-                    delete &PendingOf(r);
-                });
-            }};
-        wl_resource* resource = wl_resource_create(client, &kde_output_management_v2_interface, static_cast<int>(version), id);
+        static const struct kde_output_management_v2_interface management = {[](wl_client* client,
+                                                                                wl_resource* resource, uint32_t id) {
+            static const struct kde_output_configuration_v2_interface configuration = MakeConfigurationImplementation();
+            wl_resource* created = wl_resource_create(client, &kde_output_configuration_v2_interface,
+                                                      wl_resource_get_version(resource), id);
+            auto* server = static_cast<FakeKdeCompositor*>(wl_resource_get_user_data(resource));
+            wl_resource_set_implementation(created, &configuration, new Pending{server, {}},
+                                           [](wl_resource* r) { delete &PendingOf(r); });
+        }};
+        wl_resource* resource =
+                wl_resource_create(client, &kde_output_management_v2_interface, static_cast<int>(version), id);
         wl_resource_set_implementation(resource, &management, data, nullptr);
     }
 
@@ -286,9 +291,13 @@ private:
 
 // DP-1 at the left with several modes, HDMI-A-1 to its right.
 std::vector<FakeOutput> Desk() {
-    FakeOutput dp1{"DP-1", 0, 0, 1.0,
-                   {{1920, 1080, 60000}, {1280, 1024, 75025}, {1280, 1024, 60020}, {800, 600, 60317}, {800, 600, 56250}},
-                   0};
+    FakeOutput dp1{
+            "DP-1",
+            0,
+            0,
+            1.0,
+            {{1920, 1080, 60000}, {1280, 1024, 75025}, {1280, 1024, 60020}, {800, 600, 60317}, {800, 600, 56250}},
+            0};
     FakeOutput hdmi{"HDMI-A-1", 1920, 0, 1.0, {{1280, 1024, 60020}, {1024, 768, 60004}}, 0};
     return {dp1, hdmi};
 }
@@ -451,12 +460,11 @@ bool Eventually(Done done) {
 
 TEST_F(HostKdeOutputModes, TheGuardianGivesTheModeBackAfterKill9) {
     bool changedWhileAlive = false;
-    ASSERT_TRUE(testsupport::RunHelperKilledAfterwards("HostKdeOutputModesHelper.ChangeUnderTheGuardian", [&] {
-        changedWhileAlive = server.Outputs()[0].current == 3;
-    }));
+    ASSERT_TRUE(testsupport::RunHelperKilledAfterwards("HostKdeOutputModesHelper.ChangeUnderTheGuardian",
+                                                       [&] { changedWhileAlive = server.Outputs()[0].current == 3; }));
     EXPECT_TRUE(changedWhileAlive) << "the helper had DP-1 at 800x600";
     EXPECT_TRUE(Eventually([&] { return server.Outputs()[0].current == 0; }))
-        << "the guardian put DP-1 back after the program was killed";
+            << "the guardian put DP-1 back after the program was killed";
     EXPECT_EQ(0, server.Outputs()[1].current);
 }
 

@@ -28,12 +28,16 @@ kde::Output KdeOutput(const char* name, int x, int y, std::vector<kde::Mode> mod
 
 std::vector<kde::Output> KdeDesk() {
     return {
-        KdeOutput("DP-1", 0, 0,
-                  {{2560, 1440, 143912, true, false}, {2560, 1440, 59951, false, false}, {1920, 1080, 60000, false, false},
-                   {1920, 1080, 50000, false, false}, {1280, 720, 60000, false, true}, {800, 600, 60317, false, false}},
-                  0),
-        KdeOutput("HDMI-A-1", 2560, 0, {{1920, 1080, 60000, true, false}}, 0),
-        KdeOutput("DP-2", 4480, 0, {{1024, 768, 60004, true, false}}, 0),
+            KdeOutput("DP-1", 0, 0,
+                      {{2560, 1440, 143912, true, false},
+                       {2560, 1440, 59951, false, false},
+                       {1920, 1080, 60000, false, false},
+                       {1920, 1080, 50000, false, false},
+                       {1280, 720, 60000, false, true},
+                       {800, 600, 60317, false, false}},
+                      0),
+            KdeOutput("HDMI-A-1", 2560, 0, {{1920, 1080, 60000, true, false}}, 0),
+            KdeOutput("DP-2", 4480, 0, {{1024, 768, 60004, true, false}}, 0),
     };
 }
 
@@ -48,11 +52,9 @@ TEST(HostKdeOutputs, FindsTheLauncherOutput) {
         platform::ScreenHint hint;
         int expected;
     } cases[] = {
-        {"by name", desk, {"HDMI-A-1", 0, 0}, 1},
-        {"a disabled one is passed over", desk, {"DP-2", 4480, 0}, 0},
-        {"by corner", desk, {"", 2560, 0}, 1},
-        {"neither: the first enabled", desk, {"VGA-1", 7, 7}, 0},
-        {"none enabled", allOff, {"DP-1", 0, 0}, -1},
+            {"by name", desk, {"HDMI-A-1", 0, 0}, 1},     {"a disabled one is passed over", desk, {"DP-2", 4480, 0}, 0},
+            {"by corner", desk, {"", 2560, 0}, 1},        {"neither: the first enabled", desk, {"VGA-1", 7, 7}, 0},
+            {"none enabled", allOff, {"DP-1", 0, 0}, -1},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, kde::LauncherOutput(c.outputs, c.hint)) << c.what;
 }
