@@ -16,13 +16,14 @@
 int main(int argc, char** argv) {
     if (platform::IsDisplayGuardian(argc, argv)) return platform::RunDisplayGuardian();
 
-    const int early = platform::HandleCommandLine(argc, argv, stdout, stderr);
-    if (early >= 0) return early;
-
     // On a Wayland desktop the native platform comes first and XWayland only where it
-    // cannot start; a platform the user names is taken as it is.
+    // cannot start; a platform the user names is taken as it is. The display check
+    // below then looks at the platforms Qt will try.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+
+    const int early = platform::HandleCommandLine(argc, argv, stdout, stderr);
+    if (early >= 0) return early;
 
     platform::ExitQuietlyOnFatalStartupMessages(true);
     QApplication application(argc, argv);
